@@ -1,0 +1,110 @@
+#include "ToolRun.h"
+
+#include "ArchiverCodes.h"
+
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+namespace {
+
+FILE* open_read_stream(int& fd)
+{
+	FILE* stream = fdopen(fd, "r");
+	if (stream != nullptr)
+		fd = -1;	// the stream owns it now
+	return stream;
+}
+
+void release(FILE*& stream, int& fd)
+{
+	if (stream != nullptr)
+		fclose(stream);
+	else if (fd >= 0)
+		close(fd);
+	stream = nullptr;
+	fd = -1;
+}
+
+}	// namespace
+
+status_t RunTool(Archiver& archiver, const ToolRun& run)
+{
+	int out[2] = {-1, -1};
+	int err[2] = {-1, -1};
+	thread_id thread = run.errorPipe ? archiver.fPipeMgr.Pipe(out, err)
+		: archiver.fPipeMgr.Pipe(out);
+	if (thread == -1 || thread == B_NO_MEMORY || thread < 0) {
+		if (run.flushAfter)
+			archiver.fPipeMgr.FlushArgs();
+		return -1;
+	}
+
+	if (run.runToEnd)
+		wait_for_thread(thread, nullptr);
+	else
+		resume_thread(thread);
+	close(out[1]);
+	if (run.errorPipe)
+		close(err[1]);
+
+	status_t result = RESULT_DONE;
+	FILE* output = nullptr;
+	FILE* errors = nullptr;
+	if (run.parser) {
+		output = open_read_stream(out[0]);
+		result = output ? run.parser(output) : RESULT_ERRORS_FOUND;
+	}
+
+	if (result != RESULT_CANCELLED && run.errorPipe && run.errors != ERRORS_NOT_READ) {
+		errors = open_read_stream(err[0]);
+		if (run.errors == ERRORS_READ_ERR_STREAM)
+			result = archiver.ReadErrStream(errors, run.tolerated);
+		else if (errors != nullptr && run.errorText != nullptr)
+			archiver.ReadStream(errors, *run.errorText);
+	}
+
+	release(output, out[0]);
+	release(errors, err[0]);
+	if (result == RESULT_CANCELLED)
+		archiver.TerminateThread(thread);
+	if (run.flushAfter)
+		archiver.fPipeMgr.FlushArgs();
+	return result;
+}
+
+LineReader::LineReader(FILE* stream, int readSize, volatile bool* cancel)
+	: fStream(stream), fReadSize(readSize < 2 ? 2 : readSize), fCancel(cancel),
+	  fBuffer(static_cast<char*>(calloc(fReadSize + 1, 1)))
+{
+}
+
+LineReader::~LineReader()
+{
+	free(fBuffer);
+}
+
+bool LineReader::Next()
+{
+	if (fBuffer == nullptr || fStream == nullptr || fCancelled)
+		return false;
+	fContinuation = fPartial;
+	if (fgets(fBuffer, fReadSize, fStream) == nullptr)
+		return false;
+	if (fCancel != nullptr && *fCancel) {
+		fCancelled = true;
+		return false;
+	}
+	fLength = strlen(fBuffer);
+	if (fLength > 0 && fBuffer[fLength - 1] == '\n') {
+		fBuffer[--fLength] = '\0';
+		fPartial = false;
+	} else {
+		// Either the read size cut the line, or this is a last line without a line end.
+		int next = getc(fStream);
+		fPartial = next != EOF;
+		if (fPartial)
+			ungetc(next, fStream);
+	}
+	return true;
+}

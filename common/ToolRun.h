@@ -1,0 +1,67 @@
+// The standard run of one tool: start it suspended from the argument list already built in
+// fPipeMgr, let it run, parse its standard output while it runs, read its error stream as the
+// operation wants, release every descriptor, and end the tool on a cancel.
+#ifndef _TOOL_RUN_H
+#define _TOOL_RUN_H
+
+#include <Archiver.h>
+
+#include <stdio.h>
+
+#include <functional>
+
+enum ErrorStreamUse {
+	ERRORS_NOT_READ,			// result: the parser's
+	ERRORS_READ_ERR_STREAM,		// result: ReadErrStream's (the parser's is dropped)
+	ERRORS_AS_TEXT				// result: the parser's; the text goes to errorText
+};
+
+struct ToolRun {
+	typedef std::function<status_t(FILE* output)> Parser;
+
+	Parser parser;				// none: the output is not parsed and the result is RESULT_DONE
+	bool errorPipe = true;		// Pipe(out, err); false: Pipe(out), standard error discarded
+	bool runToEnd = false;		// wait_for_thread instead of resume_thread: nothing is read
+								// before the tool has ended
+	ErrorStreamUse errors = ERRORS_NOT_READ;
+	const char* tolerated = nullptr;	// for ERRORS_READ_ERR_STREAM
+	BString* errorText = nullptr;		// for ERRORS_AS_TEXT
+	bool flushAfter = false;	// FlushArgs once done, also after a cancel or a failed start
+};
+
+// -1 when the tool did not start, RESULT_CANCELLED when the parser returned it (the error
+// stream is then not read and the tool is ended), else the result the ErrorStreamUse names.
+status_t RunTool(Archiver& archiver, const ToolRun& run);
+
+// Reads a tool's output line by line into a fixed buffer, as fgets does: at most readSize - 1
+// characters a read, so an over-long line comes in pieces. The line end is cut off; a piece of
+// an over-long line keeps all its characters and says so through Partial(), and so does a last
+// line without a line end through its full length.
+class LineReader {
+public:
+	enum { kListingReadSize = 1524, kReadSize = 998 };
+
+	LineReader(FILE* stream, int readSize, volatile bool* cancel = nullptr);
+	~LineReader();
+
+	// False at the end of the stream, or when the cancel flag was found set after a read.
+	bool Next();
+	bool Cancelled() const { return fCancelled; }
+	char* Line() { return fBuffer; }
+	size_t Length() const { return fLength; }
+	bool Partial() const { return fPartial; }
+	// Whether the last piece read is a continuation of an over-long line.
+	bool Continuation() const { return fContinuation; }
+
+private:
+	FILE* fStream;
+	int fReadSize;
+	volatile bool* fCancel;
+	char* fBuffer;
+	size_t fLength = 0;
+	bool fPartial = false;
+	bool fContinuation = false;
+	bool fCancelled = false;
+};
+
+#endif

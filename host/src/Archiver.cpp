@@ -1,0 +1,466 @@
+#include <Archiver.h>
+
+#include "ArchiverCodes.h"
+
+#include <errno.h>
+#include <ftw.h>
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <mutex>
+#include <string>
+
+namespace {
+
+// What an error stream may hold for the host to show; the rest is dropped.
+const size_t kMaxErrorText = 64 * 1024;
+
+char* copy_text(const char* text)
+{
+	return strdup(text ? text : "");
+}
+
+bool is_executable_file(const char* path)
+{
+	struct stat info;
+	return stat(path, &info) == 0 && S_ISREG(info.st_mode) && access(path, X_OK) == 0;
+}
+
+bool all_digits(const char* text)
+{
+	if (text == nullptr || *text == '\0')
+		return false;
+	for (; *text; text++)
+		if (*text < '0' || *text > '9')
+			return false;
+	return true;
+}
+
+int number_or_zero(const char* text)
+{
+	return all_digits(text) ? atoi(text) : 0;
+}
+
+int month_number(const char* text)
+{
+	static const char* const kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun", "jul",
+		"aug", "sep", "oct", "nov", "dec"};
+	if (text == nullptr)
+		return 0;
+	if (all_digits(text))
+		return atoi(text);
+	for (int i = 0; i < 12; i++)
+		if (strncasecmp(text, kMonths[i], 3) == 0)
+			return i + 1;
+	return 0;
+}
+
+int full_year(const char* text)
+{
+	int year = number_or_zero(text);
+	size_t digits = text ? strlen(text) : 0;
+	if (digits >= 4)
+		return year;
+	if (digits == 3)
+		return 1900 + year;	// LHA counts from 1900
+	return year < 70 ? 2000 + year : 1900 + year;
+}
+
+bool is_four_digit(const char* text)
+{
+	return all_digits(text) && strlen(text) == 4;
+}
+
+std::once_flag sTempOnce;
+std::string sTempFolder;
+pid_t sTempOwner;
+
+int remove_entry(const char* path, const struct stat*, int, struct FTW*)
+{
+	remove(path);
+	return 0;
+}
+
+void remove_temp_folder()
+{
+	if (getpid() == sTempOwner && !sTempFolder.empty())
+		nftw(sTempFolder.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+void make_temp_folder()
+{
+	const char* base = getenv("TMPDIR");
+	if (base == nullptr || *base != '/')
+		base = "/tmp";
+	std::string pattern = std::string(base) + "/archive-addons-XXXXXX";
+	if (mkdtemp(&pattern[0]) == nullptr) {
+		pattern = "/tmp/archive-addons-XXXXXX";
+		if (mkdtemp(&pattern[0]) == nullptr) {
+			// Nothing can be created below a plain file, so no operation writes anywhere else.
+			sTempFolder = "/dev/null/archive-addons";
+			return;
+		}
+	}
+	sTempFolder = pattern;
+	sTempOwner = getpid();
+	atexit(remove_temp_folder);
+}
+
+std::mutex sWorkingDirectoryLock;
+
+}	// namespace
+
+// #pragma mark - ArchiveEntry
+
+ArchiveEntry::ArchiveEntry(bool isFolder, const char* path, const char* size,
+	const char* packedSize, const char* dateText, time_t modified, const char* method,
+	const char* crc)
+	: fIsDir(isFolder),
+	  fPathStr(copy_text(path)),
+	  fSizeStr(copy_text(size)),
+	  fPackedStr(copy_text(packedSize)),
+	  fDateStr(copy_text(dateText)),
+	  fDateTime(modified),
+	  fMethodStr(copy_text(method)),
+	  fCRCStr(copy_text(crc))
+{
+}
+
+ArchiveEntry::~ArchiveEntry()
+{
+	free(fPathStr);
+	free(fSizeStr);
+	free(fPackedStr);
+	free(fDateStr);
+	free(fMethodStr);
+	free(fCRCStr);
+}
+
+// #pragma mark - Archiver
+
+Archiver::Archiver()
+	: fArchiveType(""),
+	  fArchiveExtension(""),
+	  fPasswordRequired(false),
+	  fError(RESULT_DONE),
+	  fSettingsMenu(nullptr)
+{
+}
+
+Archiver::~Archiver()
+{
+	ClearEntries();
+	for (int32 i = 0; i < fMimeTypeList.CountItems(); i++)
+		free(fMimeTypeList.ItemAt(i));
+	delete fSettingsMenu;
+	// The password leaves no copy in freed memory.
+	if (fPassword.Length() > 0)
+		explicit_bzero(const_cast<char*>(fPassword.String()), fPassword.Length());
+}
+
+void Archiver::ClearEntries()
+{
+	for (int32 i = 0; i < fEntriesList.CountItems(); i++)
+		delete static_cast<ArchiveEntry*>(fEntriesList.ItemAt(i));
+	fEntriesList.MakeEmpty();
+}
+
+void Archiver::BuildDefaultMenu()
+{
+}
+
+BList Archiver::HiddenColumns(BList* columns) const
+{
+	(void)columns;
+	return BList();
+}
+
+bool Archiver::SupportsComment() const { return false; }
+bool Archiver::SupportsFolderEntity() const { return false; }
+bool Archiver::CanReplaceFiles() const { return true; }
+bool Archiver::CanPartiallyOpen() const { return true; }
+bool Archiver::CanDeleteFiles() const { return true; }
+bool Archiver::CanAddEmptyFolders() const { return false; }
+bool Archiver::CanAddFiles() const { return true; }
+bool Archiver::SupportsPassword() const { return false; }
+bool Archiver::PasswordRequired() const { return fPasswordRequired; }
+bool Archiver::NeedsTempDirectory() const { return false; }
+
+status_t Archiver::GetComment(char*& comment)
+{
+	comment = nullptr;
+	return RESULT_NOT_SUPPORTED;
+}
+
+status_t Archiver::SetComment(char* comment, const char* tempFolder)
+{
+	(void)comment;
+	(void)tempFolder;
+	return RESULT_NOT_SUPPORTED;
+}
+
+status_t Archiver::ReadErrStream(FILE* stream, const char* tolerated)
+{
+	if (stream == nullptr)
+		return RESULT_DONE;
+	status_t result = RESULT_DONE;
+	char* line = nullptr;
+	size_t capacity = 0;
+	ssize_t length;
+	while ((length = getline(&line, &capacity, stream)) >= 0) {
+		// getline reads a line of any length; a NUL inside it ends what we look at.
+		bool blank = true;
+		for (ssize_t i = 0; i < length && line[i] != '\0'; i++)
+			if (line[i] != ' ' && line[i] != '\t' && line[i] != '\n' && line[i] != '\r')
+				blank = false;
+		if (blank || (tolerated != nullptr && strstr(line, tolerated) != nullptr))
+			continue;
+		result = RESULT_ERRORS_FOUND;
+		if ((size_t)fErrorText.Length() < kMaxErrorText) {
+			fErrorText.Append(line, (int32)std::min<size_t>(length, kMaxErrorText));
+			if (!fErrorText.EndsWith("\n"))
+				fErrorText << "\n";
+		}
+	}
+	free(line);
+	return result;
+}
+
+void Archiver::ReadStream(FILE* stream, BString& out) const
+{
+	if (stream == nullptr)
+		return;
+	char buffer[8192];
+	size_t read;
+	while ((read = fread(buffer, 1, sizeof(buffer), stream)) > 0)
+		out.Append(buffer, (int32)read);
+}
+
+status_t Archiver::Open(entry_ref* archive, BMessage* request)
+{
+	(void)archive;
+	(void)request;
+	return RESULT_NOT_SUPPORTED;
+}
+
+status_t Archiver::Test(char*& report, BMessenger* progress, volatile bool* cancel)
+{
+	(void)report;
+	(void)progress;
+	(void)cancel;
+	return RESULT_NOT_SUPPORTED;
+}
+
+status_t Archiver::Create(BPath* archive, const char* folder, BMessage* files, BMessage* added,
+	BMessenger* progress, volatile bool* cancel)
+{
+	(void)archive;
+	(void)folder;
+	(void)files;
+	(void)added;
+	(void)progress;
+	(void)cancel;
+	return RESULT_NOT_SUPPORTED;
+}
+
+status_t Archiver::Add(bool creating, const char* folder, BMessage* files, BMessage* added,
+	BMessenger* progress, volatile bool* cancel)
+{
+	(void)creating;
+	(void)folder;
+	(void)files;
+	(void)added;
+	(void)progress;
+	(void)cancel;
+	return RESULT_NOT_SUPPORTED;
+}
+
+status_t Archiver::Delete(char*& report, BMessage* request, BMessenger* progress,
+	volatile bool* cancel)
+{
+	(void)report;
+	(void)request;
+	(void)progress;
+	(void)cancel;
+	return RESULT_NOT_SUPPORTED;
+}
+
+status_t Archiver::Extract(entry_ref* destination, BMessage* request, BMessenger* progress,
+	volatile bool* cancel)
+{
+	(void)destination;
+	(void)request;
+	(void)progress;
+	(void)cancel;
+	return RESULT_NOT_SUPPORTED;
+}
+
+void Archiver::SetArchiveType(const char* type)
+{
+	fTypeName.SetTo(type);
+	fArchiveType = fTypeName.String();
+}
+
+void Archiver::SetArchiveExtension(const char* extension)
+{
+	fExtension.SetTo(extension);
+	fArchiveExtension = fExtension.String();
+}
+
+bool Archiver::IsBinaryFound(char* dest, const char* name) const
+{
+	if (dest == nullptr)
+		return false;
+	dest[0] = '\0';
+	if (name == nullptr || *name == '\0')
+		return false;
+	std::string found;
+	if (strchr(name, '/') != nullptr) {
+		if (is_executable_file(name))
+			found = name;
+	} else {
+		const char* search = getenv("PATH");
+		std::string path = search ? search : "/usr/local/bin:/usr/bin:/bin";
+		size_t start = 0;
+		while (found.empty() && start <= path.size()) {
+			size_t end = path.find(':', start);
+			if (end == std::string::npos)
+				end = path.size();
+			std::string folder = path.substr(start, end - start);
+			if (folder.empty())
+				folder = ".";
+			std::string candidate = folder + "/" + name;
+			if (is_executable_file(candidate.c_str()))
+				found = BPath::Normalize(candidate);
+			start = end + 1;
+		}
+	}
+	if (found.empty() || found.size() >= 1024)
+		return false;
+	strcpy(dest, found.c_str());
+	return true;
+}
+
+void Archiver::MakeTime(struct tm* brokenDown, time_t* value, const char* day, const char* month,
+	const char* year, const char* hour, const char* minute, const char* second) const
+{
+	const char* dayField = day;
+	const char* monthField = month;
+	const char* yearField = year;
+	if (is_four_digit(month)) {
+		// Printed year first but read as month-day-year.
+		yearField = month;
+		monthField = day;
+		dayField = year;
+	} else if (is_four_digit(day) && !is_four_digit(year)) {
+		// Printed year first but read as day-month-year.
+		yearField = day;
+		dayField = year;
+	}
+	struct tm broken = {};
+	broken.tm_mday = number_or_zero(dayField);
+	broken.tm_mon = month_number(monthField) - 1;
+	broken.tm_year = full_year(yearField) - 1900;
+	broken.tm_hour = number_or_zero(hour);
+	broken.tm_min = number_or_zero(minute);
+	broken.tm_sec = number_or_zero(second);
+	broken.tm_isdst = -1;
+	time_t made = mktime(&broken);
+	if (brokenDown)
+		*brokenDown = broken;
+	if (value)
+		*value = made;
+}
+
+void Archiver::FormatDate(char* dest, size_t size, struct tm* brokenDown) const
+{
+	if (dest == nullptr || size == 0)
+		return;
+	if (brokenDown == nullptr || strftime(dest, size, "%Y-%m-%d %H:%M", brokenDown) == 0)
+		dest[0] = '\0';
+}
+
+const char* Archiver::TempDirectoryPath() const
+{
+	std::call_once(sTempOnce, make_temp_folder);
+	return sTempFolder.c_str();
+}
+
+void Archiver::SetPassword(const char* password)
+{
+	if (fPassword.Length() > 0)
+		explicit_bzero(const_cast<char*>(fPassword.String()), fPassword.Length());
+	fPassword.SetTo(password);
+}
+
+void Archiver::TerminateThread(thread_id thread) const
+{
+	kill_thread(thread);
+}
+
+void Archiver::ClearErrorText()
+{
+	fErrorText.SetTo("");
+}
+
+// #pragma mark - path functions
+
+const char* LeafFromPath(const char* path)
+{
+	if (path == nullptr)
+		return nullptr;
+	size_t length = strlen(path);
+	if (length == 0)
+		return path;
+	// A trailing "/" belongs to the last component.
+	size_t end = path[length - 1] == '/' ? length - 1 : length;
+	while (end > 0 && path[end - 1] != '/')
+		end--;
+	return path + end;
+}
+
+const char* FinalPathComponent(const char* path)
+{
+	return LeafFromPath(path);
+}
+
+int32 CountCharsInFront(char* text, char c)
+{
+	int32 count = 0;
+	while (text != nullptr && text[count] == c && c != '\0')
+		count++;
+	return count;
+}
+
+BString SupressWildcards(const char* name)
+{
+	BString escaped(name);
+	escaped.CharacterEscape("\\*?[]", '\\');
+	return escaped;
+}
+
+BString SupressWildcardSet(const char* name)
+{
+	BString escaped;
+	for (const char* c = name; c != nullptr && *c; c++) {
+		if (*c == '*' || *c == '?' || *c == '[')
+			escaped << '[' << *c << ']';
+		else
+			escaped << *c;
+	}
+	return escaped;
+}
+
+void LockWorkingDirectory()
+{
+	sWorkingDirectoryLock.lock();
+}
+
+void UnlockWorkingDirectory()
+{
+	sWorkingDirectoryLock.unlock();
+}

@@ -1,0 +1,77 @@
+#include <OS.h>
+
+#include <errno.h>
+#include <time.h>
+
+#include <map>
+#include <mutex>
+
+namespace {
+
+std::mutex sThreadLock;
+std::map<thread_id, std::shared_ptr<BThreadControl>> sThreads;
+thread_id sNextThread = 1;
+
+std::shared_ptr<BThreadControl> find_thread(thread_id thread)
+{
+	std::lock_guard<std::mutex> lock(sThreadLock);
+	auto found = sThreads.find(thread);
+	return found == sThreads.end() ? nullptr : found->second;
+}
+
+}	// namespace
+
+thread_id register_thread(std::shared_ptr<BThreadControl> control)
+{
+	std::lock_guard<std::mutex> lock(sThreadLock);
+	thread_id id = sNextThread++;
+	if (sNextThread <= 0)
+		sNextThread = 1;
+	sThreads[id] = std::move(control);
+	return id;
+}
+
+void unregister_thread(thread_id thread)
+{
+	std::lock_guard<std::mutex> lock(sThreadLock);
+	sThreads.erase(thread);
+}
+
+status_t resume_thread(thread_id thread)
+{
+	auto control = find_thread(thread);
+	return control ? control->Resume() : B_BAD_THREAD_ID;
+}
+
+status_t wait_for_thread(thread_id thread, status_t* exitValue)
+{
+	auto control = find_thread(thread);
+	if (!control)
+		return B_BAD_THREAD_ID;
+	status_t exit = B_OK;
+	status_t result = control->Wait(&exit);
+	if (exitValue != nullptr)
+		*exitValue = exit;
+	return result;
+}
+
+status_t kill_thread(thread_id thread)
+{
+	auto control = find_thread(thread);
+	return control ? control->Kill() : B_BAD_THREAD_ID;
+}
+
+bigtime_t system_time()
+{
+	timespec now;
+	clock_gettime(CLOCK_MONOTONIC, &now);
+	return (bigtime_t)now.tv_sec * 1000000 + now.tv_nsec / 1000;
+}
+
+status_t snooze(bigtime_t microseconds)
+{
+	timespec delay = {(time_t)(microseconds / 1000000), (long)(microseconds % 1000000) * 1000};
+	while (nanosleep(&delay, &delay) != 0 && errno == EINTR) {
+	}
+	return B_OK;
+}

@@ -1,0 +1,564 @@
+#include <Entry.h>
+#include <Mime.h>
+#include <Node.h>
+#include <NodeInfo.h>
+#include <Path.h>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <magic.h>
+
+#include <mutex>
+#include <vector>
+
+namespace {
+
+status_t errno_status(int error)
+{
+	switch (error) {
+		case ENOENT: return B_ENTRY_NOT_FOUND;
+		case EEXIST: return B_FILE_EXISTS;
+		case ENOTDIR: return B_NOT_A_DIRECTORY;
+		case ENOMEM: return B_NO_MEMORY;
+		case EACCES:
+		case EPERM: return B_NOT_ALLOWED;
+		default: return B_ERROR;
+	}
+}
+
+std::string current_folder()
+{
+	std::vector<char> buffer(PATH_MAX);
+	if (getcwd(buffer.data(), buffer.size()) == nullptr)
+		return "/";
+	return buffer.data();
+}
+
+std::string attribute_name(const char* name)
+{
+	return std::string("user.") + name;
+}
+
+}	// namespace
+
+// #pragma mark - BPath
+
+std::string BPath::Normalize(const std::string& path)
+{
+	std::string absolute = path;
+	if (absolute.empty() || absolute[0] != '/')
+		absolute = current_folder() + "/" + absolute;
+	std::vector<std::string> parts;
+	size_t start = 0;
+	while (start <= absolute.size()) {
+		size_t end = absolute.find('/', start);
+		if (end == std::string::npos)
+			end = absolute.size();
+		std::string part = absolute.substr(start, end - start);
+		if (part == "..") {
+			if (!parts.empty())
+				parts.pop_back();
+		} else if (!part.empty() && part != ".")
+			parts.push_back(part);
+		start = end + 1;
+	}
+	std::string normal;
+	for (const std::string& part : parts)
+		normal += "/" + part;
+	return normal.empty() ? "/" : normal;
+}
+
+BPath::BPath(const char* dir, const char* leaf, bool normalize)
+{
+	SetTo(dir, leaf, normalize);
+}
+
+BPath::BPath(const entry_ref* ref)
+{
+	SetTo(ref);
+}
+
+BPath& BPath::operator=(const char* path)
+{
+	SetTo(path);
+	return *this;
+}
+
+status_t BPath::SetTo(const char* dir, const char* leaf, bool normalize)
+{
+	(void)normalize;	// always normalised: there is no file system lookup to skip
+	if (dir == nullptr || *dir == '\0') {
+		Unset();
+		return fStatus = B_BAD_VALUE;
+	}
+	std::string path = dir;
+	if (leaf != nullptr) {
+		if (*leaf == '/') {
+			Unset();
+			return fStatus = B_BAD_VALUE;
+		}
+		path += "/";
+		path += leaf;
+	}
+	fPath = Normalize(path);
+	return fStatus = B_OK;
+}
+
+status_t BPath::SetTo(const entry_ref* ref)
+{
+	if (ref == nullptr || ref->Path() == nullptr) {
+		Unset();
+		return fStatus = B_BAD_VALUE;
+	}
+	return SetTo(ref->Path());
+}
+
+void BPath::Unset()
+{
+	fPath.clear();
+	fStatus = B_NO_INIT;
+}
+
+status_t BPath::Append(const char* relative, bool normalize)
+{
+	if (fStatus != B_OK)
+		return fStatus;
+	if (relative == nullptr || *relative == '/')
+		return B_BAD_VALUE;
+	return SetTo(fPath.c_str(), relative, normalize);
+}
+
+const char* BPath::Leaf() const
+{
+	if (fStatus != B_OK)
+		return nullptr;
+	return fPath.c_str() + fPath.rfind('/') + 1;
+}
+
+status_t BPath::GetParent(BPath* parent) const
+{
+	if (parent == nullptr)
+		return B_BAD_VALUE;
+	if (fStatus != B_OK || fPath == "/") {
+		parent->Unset();
+		return B_ENTRY_NOT_FOUND;
+	}
+	size_t slash = fPath.rfind('/');
+	return parent->SetTo(slash == 0 ? "/" : fPath.substr(0, slash).c_str());
+}
+
+// #pragma mark - entry_ref
+
+entry_ref::entry_ref()
+	: name(nullptr)
+{
+}
+
+entry_ref::entry_ref(const entry_ref& other)
+	: name(nullptr)
+{
+	SetPath(other.fPath);
+}
+
+entry_ref& entry_ref::operator=(const entry_ref& other)
+{
+	if (this != &other)
+		SetPath(other.fPath);
+	return *this;
+}
+
+entry_ref::~entry_ref()
+{
+	free(name);
+}
+
+void entry_ref::SetPath(const std::string& path)
+{
+	fPath = path;
+	free(name);
+	name = path.empty() ? nullptr : strdup(path.c_str() + path.rfind('/') + 1);
+}
+
+status_t entry_ref::set_name(const char* newName)
+{
+	if (newName == nullptr || strchr(newName, '/') != nullptr || fPath.empty())
+		return B_BAD_VALUE;
+	std::string parent = fPath.substr(0, fPath.rfind('/'));
+	SetPath(BPath::Normalize(parent + "/" + newName));
+	return B_OK;
+}
+
+status_t get_ref_for_path(const char* path, entry_ref* ref)
+{
+	if (path == nullptr || *path == '\0' || ref == nullptr)
+		return B_BAD_VALUE;
+	ref->SetPath(BPath::Normalize(path));
+	return B_OK;
+}
+
+// #pragma mark - BEntry
+
+status_t BEntry::SetTo(const char* path, bool traverse)
+{
+	if (path == nullptr || *path == '\0') {
+		Unset();
+		return fStatus = B_BAD_VALUE;
+	}
+	fPath = BPath::Normalize(path);
+	fTraverse = traverse;
+	return fStatus = B_OK;
+}
+
+status_t BEntry::SetTo(const entry_ref* ref, bool traverse)
+{
+	if (ref == nullptr || ref->Path() == nullptr) {
+		Unset();
+		return fStatus = B_BAD_VALUE;
+	}
+	return SetTo(ref->Path(), traverse);
+}
+
+void BEntry::Unset()
+{
+	fPath.clear();
+	fStatus = B_NO_INIT;
+}
+
+status_t BEntry::Stat(struct stat* info) const
+{
+	if (fStatus != B_OK)
+		return fStatus;
+	int result = fTraverse ? stat(fPath.c_str(), info) : lstat(fPath.c_str(), info);
+	return result == 0 ? B_OK : errno_status(errno);
+}
+
+bool BEntry::Exists() const
+{
+	struct stat info;
+	return Stat(&info) == B_OK;
+}
+
+bool BEntry::IsFile() const
+{
+	struct stat info;
+	return Stat(&info) == B_OK && S_ISREG(info.st_mode);
+}
+
+bool BEntry::IsDirectory() const
+{
+	struct stat info;
+	return Stat(&info) == B_OK && S_ISDIR(info.st_mode);
+}
+
+bool BEntry::IsSymLink() const
+{
+	struct stat info;
+	return fStatus == B_OK && lstat(fPath.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+status_t BEntry::GetRef(entry_ref* ref) const
+{
+	if (fStatus != B_OK)
+		return fStatus;
+	if (fTraverse) {
+		char resolved[PATH_MAX];
+		if (realpath(fPath.c_str(), resolved) != nullptr)
+			return get_ref_for_path(resolved, ref);
+	}
+	return get_ref_for_path(fPath.c_str(), ref);
+}
+
+status_t BEntry::GetPath(BPath* path) const
+{
+	if (path == nullptr)
+		return B_BAD_VALUE;
+	entry_ref ref;
+	status_t status = GetRef(&ref);
+	return status == B_OK ? path->SetTo(&ref) : status;
+}
+
+status_t BEntry::GetName(char* buffer) const
+{
+	if (fStatus != B_OK || buffer == nullptr)
+		return fStatus != B_OK ? fStatus : B_BAD_VALUE;
+	const char* leaf = fPath.c_str() + fPath.rfind('/') + 1;
+	snprintf(buffer, B_FILE_NAME_LENGTH, "%s", fPath == "/" ? "/" : leaf);
+	return B_OK;
+}
+
+status_t BEntry::GetModificationTime(time_t* modified) const
+{
+	struct stat info;
+	status_t status = Stat(&info);
+	if (status == B_OK && modified)
+		*modified = info.st_mtime;
+	return status;
+}
+
+status_t BEntry::GetSize(off_t* size) const
+{
+	struct stat info;
+	status_t status = Stat(&info);
+	if (status == B_OK && size)
+		*size = info.st_size;
+	return status;
+}
+
+status_t BEntry::Remove()
+{
+	if (fStatus != B_OK)
+		return fStatus;
+	int result = IsDirectory() && !IsSymLink() ? rmdir(fPath.c_str()) : unlink(fPath.c_str());
+	return result == 0 ? B_OK : errno_status(errno);
+}
+
+// #pragma mark - BNode, BFile
+
+status_t BNode::SetTo(const char* path)
+{
+	struct stat info;
+	if (path == nullptr || *path == '\0')
+		return fStatus = B_BAD_VALUE;
+	fPath = BPath::Normalize(path);
+	return fStatus = stat(fPath.c_str(), &info) == 0 ? B_OK : errno_status(errno);
+}
+
+status_t BNode::SetTo(const entry_ref* ref)
+{
+	if (ref == nullptr || ref->Path() == nullptr)
+		return fStatus = B_BAD_VALUE;
+	return SetTo(ref->Path());
+}
+
+ssize_t BNode::WriteAttr(const char* name, type_code type, off_t offset, const void* buffer,
+	size_t length)
+{
+	(void)type;
+	if (fStatus != B_OK)
+		return fStatus;
+	if (name == nullptr || offset != 0)
+		return B_BAD_VALUE;
+	if (setxattr(fPath.c_str(), attribute_name(name).c_str(), buffer, length, 0) != 0)
+		return errno_status(errno);
+	return (ssize_t)length;
+}
+
+ssize_t BNode::ReadAttr(const char* name, type_code type, off_t offset, void* buffer,
+	size_t length) const
+{
+	(void)type;
+	if (fStatus != B_OK)
+		return fStatus;
+	if (name == nullptr || offset != 0)
+		return B_BAD_VALUE;
+	ssize_t read = getxattr(fPath.c_str(), attribute_name(name).c_str(), buffer, length);
+	return read < 0 ? errno_status(errno == ENODATA ? ENOENT : errno) : read;
+}
+
+status_t BNode::RemoveAttr(const char* name)
+{
+	if (fStatus != B_OK)
+		return fStatus;
+	return removexattr(fPath.c_str(), attribute_name(name).c_str()) == 0 ? B_OK : errno_status(errno);
+}
+
+BFile::BFile(const entry_ref* ref, uint32 openMode)
+{
+	if (ref && ref->Path())
+		SetTo(ref->Path(), openMode);
+	else
+		fStatus = B_BAD_VALUE;
+}
+
+BFile::~BFile()
+{
+	Unset();
+}
+
+status_t BFile::SetTo(const char* path, uint32 openMode)
+{
+	Unset();
+	if (path == nullptr || *path == '\0')
+		return fStatus = B_BAD_VALUE;
+	int flags = O_CLOEXEC;
+	switch (openMode & 0x3) {
+		case B_WRITE_ONLY: flags |= O_WRONLY; break;
+		case B_READ_WRITE: flags |= O_RDWR; break;
+		default: flags |= O_RDONLY; break;
+	}
+	if (openMode & B_CREATE_FILE)
+		flags |= O_CREAT;
+	if ((openMode & B_FAIL_IF_EXISTS) && (openMode & B_CREATE_FILE))
+		flags |= O_EXCL;
+	if (openMode & B_ERASE_FILE)
+		flags |= O_TRUNC;
+	if (openMode & B_OPEN_AT_END)
+		flags |= O_APPEND;
+	fPath = BPath::Normalize(path);
+	fDescriptor = open(fPath.c_str(), flags, 0644);
+	return fStatus = fDescriptor >= 0 ? B_OK : errno_status(errno);
+}
+
+void BFile::Unset()
+{
+	if (fDescriptor >= 0)
+		close(fDescriptor);
+	fDescriptor = -1;
+	fStatus = B_NO_INIT;
+}
+
+ssize_t BFile::Read(void* buffer, size_t size)
+{
+	if (fDescriptor < 0)
+		return B_NO_INIT;
+	ssize_t result = read(fDescriptor, buffer, size);
+	return result < 0 ? errno_status(errno) : result;
+}
+
+ssize_t BFile::Write(const void* buffer, size_t size)
+{
+	if (fDescriptor < 0)
+		return B_NO_INIT;
+	size_t written = 0;
+	while (written < size) {
+		ssize_t result = write(fDescriptor, static_cast<const char*>(buffer) + written, size - written);
+		if (result < 0) {
+			if (errno == EINTR)
+				continue;
+			return errno_status(errno);
+		}
+		written += result;
+	}
+	return (ssize_t)written;
+}
+
+off_t BFile::Seek(off_t position, uint32 seekMode)
+{
+	if (fDescriptor < 0)
+		return B_NO_INIT;
+	off_t result = lseek(fDescriptor, position, (int)seekMode);
+	return result < 0 ? errno_status(errno) : result;
+}
+
+status_t BFile::GetSize(off_t* size) const
+{
+	struct stat info;
+	if (fDescriptor < 0)
+		return B_NO_INIT;
+	if (fstat(fDescriptor, &info) != 0)
+		return errno_status(errno);
+	*size = info.st_size;
+	return B_OK;
+}
+
+status_t BFile::SetSize(off_t size)
+{
+	if (fDescriptor < 0)
+		return B_NO_INIT;
+	return ftruncate(fDescriptor, size) == 0 ? B_OK : errno_status(errno);
+}
+
+// #pragma mark - BNodeInfo
+
+status_t BNodeInfo::SetTo(BNode* node)
+{
+	fNode = node;
+	return InitCheck();
+}
+
+status_t BNodeInfo::InitCheck() const
+{
+	return fNode == nullptr ? B_NO_INIT : fNode->InitCheck();
+}
+
+status_t BNodeInfo::SetType(const char* type)
+{
+	if (InitCheck() != B_OK)
+		return InitCheck();
+	if (type == nullptr || *type == '\0')
+		return fNode->RemoveAttr("mime_type");
+	if (strlen(type) >= B_MIME_TYPE_LENGTH)
+		return B_BAD_VALUE;
+	ssize_t written = fNode->WriteAttr("mime_type", B_STRING_TYPE, 0, type, strlen(type) + 1);
+	return written < 0 ? (status_t)written : B_OK;
+}
+
+status_t BNodeInfo::GetType(char* type) const
+{
+	if (InitCheck() != B_OK)
+		return InitCheck();
+	char buffer[B_MIME_TYPE_LENGTH];
+	ssize_t read = fNode->ReadAttr("mime_type", B_STRING_TYPE, 0, buffer, sizeof(buffer) - 1);
+	if (read < 0)
+		return (status_t)read;
+	buffer[read] = '\0';
+	strcpy(type, buffer);
+	return B_OK;
+}
+
+// #pragma mark - MIME sniffing
+
+namespace {
+
+std::mutex sMagicLock;
+magic_t sMagic = nullptr;
+
+status_t sniff(const char* path, BString* type)
+{
+	std::lock_guard<std::mutex> lock(sMagicLock);
+	if (sMagic == nullptr) {
+		sMagic = magic_open(MAGIC_MIME_TYPE | MAGIC_SYMLINK | MAGIC_ERROR);
+		if (sMagic == nullptr)
+			return B_NO_MEMORY;
+		if (magic_load(sMagic, nullptr) != 0) {
+			magic_close(sMagic);
+			sMagic = nullptr;
+			return B_ERROR;
+		}
+	}
+	const char* found = magic_file(sMagic, path);
+	if (found == nullptr)
+		return B_ENTRY_NOT_FOUND;
+	type->SetTo(found);
+	return B_OK;
+}
+
+}	// namespace
+
+status_t BMimeType::GuessMimeType(const char* path, BMimeType* type)
+{
+	if (path == nullptr || type == nullptr)
+		return B_BAD_VALUE;
+	struct stat info;
+	if (stat(path, &info) != 0)
+		return errno_status(errno);
+	return sniff(path, &type->fType);
+}
+
+status_t BMimeType::GuessMimeType(const entry_ref* ref, BMimeType* type)
+{
+	return ref ? GuessMimeType(ref->Path(), type) : B_BAD_VALUE;
+}
+
+status_t update_mime_info(const char* path, bool recursive, bool synchronous, int32 force)
+{
+	(void)recursive;
+	(void)synchronous;
+	BNode node(path);
+	if (node.InitCheck() != B_OK)
+		return node.InitCheck();
+	BNodeInfo info(&node);
+	char existing[B_MIME_TYPE_LENGTH];
+	if (force == B_UPDATE_MIME_INFO_NO_FORCE && info.GetType(existing) == B_OK)
+		return B_OK;
+	BMimeType type;
+	status_t status = BMimeType::GuessMimeType(path, &type);
+	return status == B_OK ? info.SetType(type.Type()) : status;
+}
