@@ -176,6 +176,11 @@ TEST_F(PipeMgrTest, RunsLeakNoDescriptors)
 		run.errors = ERRORS_READ_ERR_STREAM;
 		EXPECT_EQ(RESULT_ERRORS_FOUND, RunTool(archiver, run));
 	}
+	// The host's reader of a run lets go of its descriptors once the tool has been reaped,
+	// just after the caller has read both streams.
+	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+	while (CountOpenDescriptors() != before && std::chrono::steady_clock::now() < deadline)
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
 	EXPECT_EQ(before, CountOpenDescriptors());
 }
 
@@ -197,6 +202,8 @@ TEST_F(PipeMgrTest, ClosingReadEndEarlyDoesNotKillHost)
 
 TEST_F(PipeMgrTest, WorkingDirectoryIsTheToolsFolder)
 {
+	char before[4096];
+	ASSERT_NE(nullptr, getcwd(before, sizeof(before)));
 	TempDir folder;
 	fPipe << Tool().c_str();
 	fPipe.SetWorkingDirectory(folder.Path().c_str());
@@ -204,6 +211,7 @@ TEST_F(PipeMgrTest, WorkingDirectoryIsTheToolsFolder)
 	char cwd[4096];
 	EXPECT_EQ(folder.Path(), fStandIn.LastCall().cwd);
 	EXPECT_EQ(folder.Path(), std::string(getcwd(cwd, sizeof(cwd))));
+	chdir(before);
 }
 
 }	// namespace
