@@ -36,6 +36,11 @@ public:
 	// Runs the command to its end with no pipes (output discarded); B_OK when it exited with 0.
 	status_t Pipe() const;
 
+	// Kills every tool still running from this process, with all it started, at once: for a
+	// host that must leave now (a second Ctrl-C). Safe to call from any thread, not from a
+	// signal handler.
+	static void KillAllTools();
+
 	int32 CountArgs() const { return (int32)fArgs.size(); }
 	const char* ArgAt(int32 index) const;
 

@@ -24,6 +24,27 @@ extern char** environ;
 
 namespace {
 
+// Process groups of the runs not yet reaped, for KillAllTools.
+std::mutex sLiveLock;
+std::vector<pid_t> sLiveGroups;
+
+void add_live_group(pid_t group)
+{
+	std::lock_guard<std::mutex> lock(sLiveLock);
+	sLiveGroups.push_back(group);
+}
+
+void remove_live_group(pid_t group)
+{
+	std::lock_guard<std::mutex> lock(sLiveLock);
+	for (size_t i = 0; i < sLiveGroups.size(); i++) {
+		if (sLiveGroups[i] == group) {
+			sLiveGroups.erase(sLiveGroups.begin() + i);
+			break;
+		}
+	}
+}
+
 const size_t kChunk = 64 * 1024;
 const int kPipeSize = 256 * 1024;
 // How long a tool asked to stop with SIGTERM may take before it is killed.
@@ -266,6 +287,7 @@ private:
 		kill(-fPid, SIGKILL);
 		while (waitpid(-fPid, nullptr, 0) > 0 || errno == EINTR) {
 		}
+		remove_live_group(fPid);
 		close_fd(fOut.sink);
 		close_fd(fErr.sink);
 		{
@@ -358,6 +380,13 @@ void become_subreaper()
 
 PipeMgr::PipeMgr()
 {
+}
+
+void PipeMgr::KillAllTools()
+{
+	std::lock_guard<std::mutex> lock(sLiveLock);
+	for (pid_t group : sLiveGroups)
+		kill(-group, SIGKILL);
 }
 
 PipeMgr::~PipeMgr()
@@ -487,6 +516,7 @@ thread_id PipeMgr::Start(int* out, int* err) const
 	if (pid < 0)
 		return give_up();
 	setpgid(pid, pid);
+	add_live_group(pid);
 
 	close_fd(go[0]);
 	close_fd(input[0]);
@@ -527,6 +557,7 @@ thread_id PipeMgr::Start(int* out, int* err) const
 		unregister_thread(id);
 		close_fd(run->fGo);
 		waitpid(pid, nullptr, 0);
+		remove_live_group(pid);
 		if (out) {
 			close_fd(out[0]);
 			close_fd(out[1]);

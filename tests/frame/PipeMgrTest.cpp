@@ -215,3 +215,34 @@ TEST_F(PipeMgrTest, WorkingDirectoryIsTheToolsFolder)
 }
 
 }	// namespace
+
+namespace {
+
+TEST(KillAllToolsTest, EndsEveryRunningTool)
+{
+	StandIn standIn({"tool"});
+	standIn.Script("ignoreterm\nspawn\nsleep 60000");
+	PipeMgr pipe;
+	pipe << standIn.ToolPath("tool").c_str();
+	int out[2], err[2];
+	thread_id thread = pipe.Pipe(out, err);
+	ASSERT_GT(thread, 0);
+	resume_thread(thread);
+	for (int fd : {out[1], err[1]})
+		close(fd);
+	while (standIn.LastCall().child <= 0)
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	PipeMgr::KillAllTools();
+	status_t exitValue = 0;
+	wait_for_thread(thread, &exitValue);
+	EXPECT_EQ(128 + SIGKILL, exitValue);
+	for (int fd : {out[0], err[0]})
+		close(fd);
+	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+	while (!ChildProcesses().empty() && std::chrono::steady_clock::now() < deadline)
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	EXPECT_TRUE(ChildProcesses().empty());
+	EXPECT_FALSE(ProcessAlive(standIn.LastCall().child));
+}
+
+}	// namespace
