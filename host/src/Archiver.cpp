@@ -173,9 +173,8 @@ void Archiver::BuildDefaultMenu()
 {
 }
 
-BList Archiver::HiddenColumns(BList* columns) const
+BList Archiver::HiddenColumns(BList*) const
 {
-	(void)columns;
 	return BList();
 }
 
@@ -196,10 +195,8 @@ status_t Archiver::GetComment(char*& comment)
 	return RESULT_NOT_SUPPORTED;
 }
 
-status_t Archiver::SetComment(char* comment, const char* tempFolder)
+status_t Archiver::SetComment(char*, const char*)
 {
-	(void)comment;
-	(void)tempFolder;
 	return RESULT_NOT_SUPPORTED;
 }
 
@@ -240,62 +237,35 @@ void Archiver::ReadStream(FILE* stream, BString& out) const
 		out.Append(buffer, (int32)read);
 }
 
-status_t Archiver::Open(entry_ref* archive, BMessage* request)
+// The operations an add-on does not provide.
+
+status_t Archiver::Open(entry_ref*, BMessage*)
 {
-	(void)archive;
-	(void)request;
 	return RESULT_NOT_SUPPORTED;
 }
 
-status_t Archiver::Test(char*& report, BMessenger* progress, volatile bool* cancel)
+status_t Archiver::Test(char*&, BMessenger*, volatile bool*)
 {
-	(void)report;
-	(void)progress;
-	(void)cancel;
 	return RESULT_NOT_SUPPORTED;
 }
 
-status_t Archiver::Create(BPath* archive, const char* folder, BMessage* files, BMessage* added,
-	BMessenger* progress, volatile bool* cancel)
+status_t Archiver::Create(BPath*, const char*, BMessage*, BMessage*, BMessenger*, volatile bool*)
 {
-	(void)archive;
-	(void)folder;
-	(void)files;
-	(void)added;
-	(void)progress;
-	(void)cancel;
 	return RESULT_NOT_SUPPORTED;
 }
 
-status_t Archiver::Add(bool creating, const char* folder, BMessage* files, BMessage* added,
-	BMessenger* progress, volatile bool* cancel)
+status_t Archiver::Add(bool, const char*, BMessage*, BMessage*, BMessenger*, volatile bool*)
 {
-	(void)creating;
-	(void)folder;
-	(void)files;
-	(void)added;
-	(void)progress;
-	(void)cancel;
 	return RESULT_NOT_SUPPORTED;
 }
 
-status_t Archiver::Delete(char*& report, BMessage* request, BMessenger* progress,
-	volatile bool* cancel)
+status_t Archiver::Delete(char*&, BMessage*, BMessenger*, volatile bool*)
 {
-	(void)report;
-	(void)request;
-	(void)progress;
-	(void)cancel;
 	return RESULT_NOT_SUPPORTED;
 }
 
-status_t Archiver::Extract(entry_ref* destination, BMessage* request, BMessenger* progress,
-	volatile bool* cancel)
+status_t Archiver::Extract(entry_ref*, BMessage*, BMessenger*, volatile bool*)
 {
-	(void)destination;
-	(void)request;
-	(void)progress;
-	(void)cancel;
 	return RESULT_NOT_SUPPORTED;
 }
 
