@@ -46,6 +46,8 @@ void remove_live_group(pid_t group)
 }
 
 const size_t kChunk = 64 * 1024;
+// The pause after a small piece of output, so that line-by-line writes are passed on in batches.
+const useconds_t kGatherMicroseconds = 2000;
 const int kPipeSize = 256 * 1024;
 // How long a tool asked to stop with SIGTERM may take before it is killed.
 const auto kTermGrace = std::chrono::milliseconds(500);
@@ -78,23 +80,27 @@ struct Relay {
 
 	bool Done() const { return source < 0 && sink < 0; }
 
-	void Fill()
+	// Returns how many bytes came in.
+	size_t Fill()
 	{
 		char buffer[kChunk];
+		size_t total = 0;
 		// Bounded per round so that the other stream gets its turn.
 		for (int round = 0; round < 16; round++) {
 			ssize_t got = read(source, buffer, sizeof(buffer));
 			if (got > 0) {
 				if (sink >= 0)
 					pending.append(buffer, got);
+				total += got;
 				continue;
 			}
 			if (got < 0 && errno == EINTR)
 				continue;
 			if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
 				close_fd(source);
-			return;
+			return total;
 		}
+		return total;
 	}
 
 
@@ -274,13 +280,20 @@ private:
 				while (read(fWake[0], drain, sizeof(drain)) > 0) {
 				}
 			}
+			size_t arrived = 0;
+			bool writing = false;
 			for (struct Relay* relay : relays) {
 				if (relay->source >= 0)
-					relay->Fill();
+					arrived += relay->Fill();
 				relay->Flush();
+				writing = writing || relay->source >= 0;
 			}
 			if (fInputSink >= 0)
 				FeedInput();
+			// A tool that flushes every line (GNU tar's listing does) would otherwise wake
+			// this thread, and the reader behind it, once a line: let a little gather first.
+			if (writing && arrived > 0 && arrived < kChunk)
+				usleep(kGatherMicroseconds);
 		}
 
 		// Leave nothing of the tool's process group behind, running or as a zombie.

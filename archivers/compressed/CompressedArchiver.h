@@ -1,0 +1,76 @@
+// A tar compressed by one single-stream compressor, or one compressed file that is not a tar.
+// GZipArchiver, XzArchiver and BZipArchiver are this class with their format's row of values.
+//
+// Open decompresses the whole archive into a temporary tar in the host's temporary folder. When
+// that is a tar (by its name or its sniffed type), the inherited tar operations work on it and
+// each change is recompressed into the archive. Otherwise the archive is one compressed file
+// that can be listed, extracted and tested.
+#ifndef _COMPRESSED_ARCHIVER_H
+#define _COMPRESSED_ARCHIVER_H
+
+#include "CompressedFormats.h"
+#include "FileStamp.h"
+#include "TarArchiver.h"
+
+class CompressedArchiver : public TarArchiver {
+public:
+	explicit CompressedArchiver(const CompressedFormat& format);
+	virtual ~CompressedArchiver();
+
+	virtual void BuildDefaultMenu();
+	virtual BList HiddenColumns(BList* columns) const;
+	virtual bool CanAddFiles() const;
+	virtual bool NeedsTempDirectory() const;
+	virtual status_t Open(entry_ref* archive, BMessage* request);
+	virtual status_t Test(char*& report, BMessenger* progress, volatile bool* cancel);
+	virtual status_t Create(BPath* archive, const char* folder, BMessage* files, BMessage* added,
+		BMessenger* progress, volatile bool* cancel);
+	virtual status_t Add(bool creating, const char* folder, BMessage* files, BMessage* added,
+		BMessenger* progress, volatile bool* cancel);
+	virtual status_t Delete(char*& report, BMessage* request, BMessenger* progress,
+		volatile bool* cancel);
+	virtual status_t Extract(entry_ref* destination, BMessage* request, BMessenger* progress,
+		volatile bool* cancel);
+
+	// The name the decompressed file takes: the compression suffix cut off, a short tar
+	// suffix made ".tar".
+	BString OutputFileName(const char* name) const;
+	// TempDirectoryPath()/OutputFileName(leaf), also kept in fTempTarPath; empty (and
+	// fTempTarPath too) when the path would not fit.
+	BString InitTarFilePath(const char* leaf);
+	// Compresses the temporary tar at the menu's level into a new file beside the archive and
+	// puts it in the archive's place when the compressor succeeded: RESULT_DONE, or
+	// RESULT_ERRORS_FOUND with the archive as it was.
+	status_t CompressFromTemp();
+	// One step of progress: "delta" 1.0 and no "text".
+	void SendProgressMessage(BMessenger* progress) const;
+	// The single-file listing of the tool's "-lv".
+	status_t ReadOpen(FILE* stream);
+
+	char fCompressorPath[1024];
+	char fTempTarPath[1024];
+	char fCompressedPath[1024];
+	bool fIsTar;
+
+private:
+	status_t ListSingleFile();
+	void AddSingleEntry(const char* name, const char* size, const char* packedSize,
+		const char* method, const char* crc);
+	// Decompresses the archive into the temporary tar; true when the compressor succeeded.
+	bool DecompressToTemp();
+	// Rebuilds the temporary tar from the archive unless it is the one this object last left.
+	status_t EnsureTempTar();
+	void TempTarWritten(bool current);
+	// Runs one tar step on the temporary tar with fArchivePath pointing at it.
+	template<typename Step> status_t OnTempTar(Step step);
+	// After a tar step of Add or Delete: recompress, or restore the temporary tar.
+	status_t FinishChange(status_t tarResult);
+	status_t ExtractSingleFile(entry_ref* destination, BMessenger* progress);
+	long CompressionLevel() const;
+
+	const CompressedFormat& fFormat;
+	bool fTempTarCurrent = false;	// the temporary tar is the archive's decompressed form
+	FileStamp fTempTarStamp;		// the temporary tar as this object left it
+};
+
+#endif

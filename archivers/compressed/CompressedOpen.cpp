@@ -1,0 +1,156 @@
+// Open: the temporary tar, the choice of mode, and the single-file listing.
+#include "CompressedArchiver.h"
+
+#include "ArchiverCodes.h"
+#include "ListingLines.h"
+#include "ShellCommand.h"
+#include "ToolRun.h"
+
+#include <Mime.h>
+#include <NodeInfo.h>
+
+#include <inttypes.h>
+#include <string.h>
+#include <unistd.h>
+
+namespace {
+
+// The last ".tar", in any case, ends the path.
+bool EndsWithTar(const char* path)
+{
+	size_t length = strlen(path);
+	return length >= 4 && strcasecmp(path + length - 4, ".tar") == 0;
+}
+
+bool IsTarType(const char* path)
+{
+	update_mime_info(path, false, true, B_UPDATE_MIME_INFO_NO_FORCE);
+	BNode node(path);
+	BNodeInfo info(&node);
+	char type[256];
+	if (node.InitCheck() != B_OK || info.GetType(type) != B_OK)
+		return false;
+	return strcmp(type, "application/tar") == 0 || strcmp(type, "application/x-tar") == 0;
+}
+
+void CopyPath(char* into, const char* path)
+{
+	strncpy(into, path, 1023);
+	into[1023] = '\0';
+}
+
+}	// namespace
+
+status_t CompressedArchiver::Open(entry_ref* archive, BMessage* request)
+{
+	fArchiveRef = *archive;
+	fArchivePath.SetTo(archive);
+	if (InitTarFilePath(archive->name).IsEmpty())
+		return RESULT_ERRORS_FOUND;
+
+	bool decompressed = DecompressToTemp();
+	fIsTar = EndsWithTar(fTempTarPath) || IsTarType(fTempTarPath);
+	TempTarWritten(decompressed);
+	if (!fIsTar)
+		return ListSingleFile();
+
+	entry_ref tempRef;
+	BEntry(fTempTarPath, false).GetRef(&tempRef);
+	status_t result = TarArchiver::Open(&tempRef, request);
+	fArchivePath.SetTo(archive);
+	CopyPath(fCompressedPath, fArchivePath.Path());
+	fArchiveRef = *archive;
+	return result;
+}
+
+bool CompressedArchiver::DecompressToTemp()
+{
+	// A fresh file each time: one left by an earlier archive must not lend its sniffed type.
+	unlink(fTempTarPath);
+	return RunShellInto(fPipeMgr, DecompressCommand(fCompressorPath, fArchivePath.Path()),
+		fTempTarPath) == B_OK;
+}
+
+void CompressedArchiver::TempTarWritten(bool current)
+{
+	fTempTarCurrent = current;
+	fTempTarStamp = FileStamp::Of(fTempTarPath);
+}
+
+status_t CompressedArchiver::EnsureTempTar()
+{
+	if (fTempTarCurrent && FileStamp::Of(fTempTarPath) == fTempTarStamp)
+		return RESULT_DONE;
+	TempTarWritten(DecompressToTemp());
+	return fTempTarCurrent ? RESULT_DONE : RESULT_ERRORS_FOUND;
+}
+
+status_t CompressedArchiver::ListSingleFile()
+{
+	if (fFormat.singleFileListing == LISTING_FROM_FILE) {
+		BEntry decompressed(fTempTarPath, false);
+		off_t size = 0;
+		if (!decompressed.Exists() || decompressed.GetSize(&size) != B_OK)
+			return RESULT_ERRORS_FOUND;
+		char sizeText[32];
+		snprintf(sizeText, sizeof(sizeText), "%" PRId64, (int64_t)size);
+		AddSingleEntry(LeafFromPath(fTempTarPath), sizeText, "-", "-", "-");
+		return RESULT_DONE;
+	}
+
+	BPath folder;
+	fArchivePath.GetParent(&folder);
+	fPipeMgr.FlushArgs();
+	fPipeMgr << fCompressorPath << "-lv";
+	// A leaf such as "-v.gz" must not read as a switch.
+	if (fArchiveRef.name[0] == '-')
+		fPipeMgr << "--";
+	fPipeMgr << fArchiveRef.name;
+	fPipeMgr.SetWorkingDirectory(folder.Path());
+
+	ToolRun run;
+	run.parser = [this](FILE* listing) { return ReadOpen(listing); };
+	run.errors = ERRORS_READ_ERR_STREAM;
+	return RunTool(*this, run) == -1 ? -1 : RESULT_DONE;
+}
+
+status_t CompressedArchiver::ReadOpen(FILE* stream)
+{
+	LineReader reader(stream, LineReader::kListingReadSize);
+	// The first line is the table's header, or the report's name line.
+	while (reader.Next() && reader.Partial()) {
+	}
+	XzReport report;
+	while (reader.Next()) {
+		// Pieces of an over-long line are of no known form.
+		if (reader.Partial() || reader.Continuation())
+			continue;
+		ListingLine line;
+		if (line.Parse(reader.Line()))
+			AddSingleEntry(line.name, line.uncompressed, line.compressed, line.method, line.crc);
+		else
+			report.Take(reader.Line());
+	}
+	if (report.Complete()) {
+		AddSingleEntry(OutputFileName(fArchiveRef.name).String(), report.Uncompressed().c_str(),
+			report.Compressed().c_str(), "-", report.Check().c_str());
+	}
+	return RESULT_DONE;
+}
+
+void CompressedArchiver::AddSingleEntry(const char* name, const char* size,
+	const char* packedSize, const char* method, const char* crc)
+{
+	// The member is as old as the archive; the tools' own dates are not its time.
+	time_t modified = 0;
+	BEntry(&fArchiveRef, true).GetModificationTime(&modified);
+	struct tm brokenDown;
+	localtime_r(&modified, &brokenDown);
+	char dateText[60];
+	FormatDate(dateText, sizeof(dateText), &brokenDown);
+
+	size_t length = strlen(name);
+	bool isFolder = length > 0 && name[length - 1] == '/';
+	fEntriesList.AddItem(new ArchiveEntry(isFolder, name, size, packedSize, dateText, modified,
+		method, crc));
+}

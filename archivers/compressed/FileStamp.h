@@ -1,0 +1,26 @@
+// Which file stands at a path and whether it was written since: enough to tell that the
+// temporary tar is no longer the one this add-on left there (another object that opened an
+// archive of the same name in the same temporary folder, for instance).
+#ifndef _FILE_STAMP_H
+#define _FILE_STAMP_H
+
+#include <sys/stat.h>
+
+class FileStamp {
+public:
+	// The state of the file at path now.
+	static FileStamp Of(const char* path);
+
+	bool operator==(const FileStamp& other) const;
+	bool operator!=(const FileStamp& other) const { return !(*this == other); }
+
+private:
+	bool fExists = false;
+	dev_t fDevice = 0;
+	ino_t fNode = 0;
+	off_t fSize = 0;
+	struct timespec fModified = {0, 0};
+	struct timespec fChanged = {0, 0};
+};
+
+#endif

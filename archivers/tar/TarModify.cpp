@@ -1,0 +1,85 @@
+// Creating, appending to and deleting from an archive.
+#include "TarArchiver.h"
+
+#include "ArchiverCodes.h"
+#include "Progress.h"
+#include "Requests.h"
+#include "TarLines.h"
+#include "TarNames.h"
+#include "ToolRun.h"
+
+status_t TarArchiver::Create(BPath* archive, const char* folder, BMessage* files,
+	BMessage* added, BMessenger* progress, volatile bool* cancel)
+{
+	return CreateByAdding(*this, archive, folder, files, added, progress, cancel);
+}
+
+status_t TarArchiver::Add(bool creating, const char* folder, BMessage* files, BMessage* added,
+	BMessenger* progress, volatile bool* cancel)
+{
+	if (!creating && !ArchiveExists(*this))
+		return RESULT_ARCHIVE_MISSING;
+
+	fPipeMgr.FlushArgs();
+	fPipeMgr << fTarPath << "-pv" << "-f" << fArchivePath.Path() << "-r";
+	// Files to add must be named; a missing message is a request of the wrong kind.
+	if (files == nullptr || CheckPathField(files) != RESULT_DONE)
+		return RESULT_UNKNOWN_ERROR;
+	AppendTarOperands(fPipeMgr, files);
+	if (folder != nullptr)
+		fPipeMgr.SetWorkingDirectory(folder);
+
+	ToolRun run;
+	run.parser = [=](FILE* output) { return ReadAdd(output, added, progress, cancel); };
+	run.errors = ERRORS_READ_ERR_STREAM;
+	run.flushAfter = true;
+	return RunTool(*this, run);
+}
+
+status_t TarArchiver::ReadAdd(FILE* output, BMessage* added, BMessenger* progress,
+	volatile bool* cancel)
+{
+	ProgressSender sender(progress);
+	TarLineReader reader(output, LineReader::kReadSize, cancel);
+	while (reader.Next()) {
+		size_t length = TarUnescape(reader.Line());
+		const char* line = reader.Line();
+		if (length > 0 && line[length - 1] != '/')
+			sender.Send(FinalPathComponent(line));
+		if (added != nullptr)
+			added->AddString("path", line);
+	}
+	return reader.Cancelled() ? RESULT_CANCELLED : RESULT_DONE;
+}
+
+status_t TarArchiver::Delete(char*& report, BMessage* request, BMessenger* progress,
+	volatile bool* cancel)
+{
+	if (!ArchiveExists(*this)) {
+		report = nullptr;
+		return RESULT_ARCHIVE_MISSING;
+	}
+	if (CheckPathField(request) != RESULT_DONE)
+		return RESULT_UNKNOWN_ERROR;
+
+	fPipeMgr.FlushArgs();
+	fPipeMgr << fTarPath << "-pv" << "-f" << fArchivePath.Path() << "--delete";
+	AppendTarOperands(fPipeMgr, request);
+
+	ToolRun run;
+	run.parser = [&](FILE* output) { return ReadDelete(output, report, progress, cancel); };
+	run.errors = ERRORS_READ_ERR_STREAM;
+	run.flushAfter = true;
+	status_t result = RunTool(*this, run);
+	if (result == -1)
+		report = nullptr;
+	return result;
+}
+
+status_t TarArchiver::ReadDelete(FILE* output, char*&, BMessenger*, volatile bool*)
+{
+	LineReader reader(output, LineReader::kReadSize);
+	while (reader.Next()) {
+	}
+	return RESULT_DONE;
+}

@@ -1,0 +1,49 @@
+#include "ZipArchiver.h"
+
+#include "AddonExport.h"
+#include "ArchiverCodes.h"
+#include "Requests.h"
+
+#include <string.h>
+
+DEFINE_ARCHIVER_FACTORY(ZipArchiver)
+
+ZipArchiver::ZipArchiver()
+{
+	fUnzipPath[0] = fZipPath[0] = fZipnotePath[0] = '\0';
+	for (const char* type : {"application/zip", "application/x-zip",
+			"application/x-zip-compressed"})
+		fMimeTypeList.AddItem(strdup(type));
+	SetArchiveType("zip");
+	SetArchiveExtension(".zip");
+
+	fError = RESULT_DONE;
+	if (!IsBinaryFound(fUnzipPath, "unzip") || !IsBinaryFound(fZipPath, "zip")) {
+		fError = RESULT_BINARY_MISSING;
+		return;
+	}
+	if (!IsBinaryFound(fZipnotePath, "zipnote")) {
+		fError = RESULT_OPTIONAL_BINARY_MISSING;
+		fZipnotePath[0] = '\0';
+	}
+}
+
+ZipArchiver::~ZipArchiver()
+{
+}
+
+bool ZipArchiver::SupportsComment() const
+{
+	return fZipnotePath[0] != '\0';
+}
+
+bool ZipArchiver::SupportsFolderEntity() const
+{
+	return false;
+}
+
+status_t ZipArchiver::Create(BPath* archive, const char* folder, BMessage* files,
+	BMessage* added, BMessenger* progress, volatile bool* cancel)
+{
+	return CreateByAdding(*this, archive, folder, files, added, progress, cancel);
+}

@@ -1,0 +1,128 @@
+#include "ZipArchiver.h"
+#include "ZipMenu.h"
+#include "ZipNames.h"
+
+#include "ArchiverCodes.h"
+#include "Progress.h"
+#include "Requests.h"
+#include "SettingsMenu.h"
+#include "ToolRun.h"
+
+#include <string.h>
+
+namespace {
+
+const size_t kVerbLength = 9;	// "  adding:", "updating:", "deleting:"
+
+// Not errors: zip cannot keep a file type here, and deleting the last member empties the
+// archive.
+const char* const kFileTypeWarning = "zip warning: couldn't write complete file type";
+const char* const kEmptiedWarning = "zip warning: zip file empty\n";
+
+// The path of an "  adding:" or "updating:" line, without zip's bracketed note and the blank
+// before it.
+BString added_path(const char* line)
+{
+	BString path(strlen(line) > kVerbLength + 1 ? line + kVerbLength + 1 : "");
+	int32 bracket = path.FindLast('(');
+	if (bracket >= 0)
+		path.Truncate(bracket > 0 ? bracket - 1 : 0);
+	return path;
+}
+
+}	// namespace
+
+status_t ZipArchiver::Add(bool creating, const char* folder, BMessage* files, BMessage* added,
+	BMessenger* progress, volatile bool* cancel)
+{
+	if (!creating && !ArchiveExists(*this))
+		return RESULT_ARCHIVE_MISSING;
+	if (files == nullptr || CheckPathField(files) != RESULT_DONE)
+		return RESULT_UNKNOWN_ERROR;
+
+	fPipeMgr.FlushArgs();
+	fPipeMgr << fZipPath << "-y" << ZipLevelSwitch(fSettingsMenu);
+	if (IsMarked(fSettingsMenu, ZIP_RECURSE))
+		fPipeMgr << "-r";
+	fPipeMgr << fArchivePath.Path();
+	AppendPaths(fPipeMgr, files, ZipFileArgument);
+	if (folder != nullptr)
+		fPipeMgr.SetWorkingDirectory(folder);
+
+	ToolRun run;
+	run.parser = [&](FILE* output) { return ReadAdd(output, added, progress, cancel); };
+	run.errors = ERRORS_READ_ERR_STREAM;
+	run.tolerated = kFileTypeWarning;
+	run.flushAfter = true;
+	return RunTool(*this, run);
+}
+
+status_t ZipArchiver::ReadAdd(FILE* output, BMessage* added, BMessenger* progress,
+	volatile bool* cancel)
+{
+	ProgressSender sender(progress);
+	LineReader reader(output, LineReader::kReadSize, cancel);
+	while (reader.Next()) {
+		const char* line = reader.Line();
+		if (strncmp(line, "  adding:", kVerbLength) != 0
+			&& strncmp(line, "updating:", kVerbLength) != 0)
+			continue;
+		BString path = added_path(line);
+		const char* leaf = FinalPathComponent(path.String());
+		if (leaf[0] != '\0' && leaf[strlen(leaf) - 1] != '/')
+			sender.Send(leaf);
+		if (added != nullptr)
+			added->AddString("path", path);
+	}
+	return reader.Cancelled() ? RESULT_CANCELLED : RESULT_DONE;
+}
+
+status_t ZipArchiver::Delete(char*& report, BMessage* request, BMessenger* progress,
+	volatile bool* cancel)
+{
+	if (!ArchiveExists(*this)) {
+		report = nullptr;
+		return RESULT_ARCHIVE_MISSING;
+	}
+	if (CheckPathField(request) != RESULT_DONE)
+		return RESULT_UNKNOWN_ERROR;
+
+	fPipeMgr.FlushArgs();
+	fPipeMgr << fZipPath << fArchivePath.Path() << "-d";
+	AppendPaths(fPipeMgr, request, ZipMemberPattern);
+
+	BString errors;
+	ToolRun run;
+	run.parser = [&](FILE* output) { return ReadDelete(output, report, progress, cancel); };
+	run.errors = ERRORS_AS_TEXT;
+	run.errorText = &errors;
+	run.flushAfter = true;
+	status_t result = RunTool(*this, run);
+	if (result == -1) {
+		report = nullptr;
+		return result;
+	}
+	if (result != RESULT_CANCELLED && errors.Length() > 1
+		&& errors.FindFirst(kEmptiedWarning) < 0 && errors.FindFirst(kFileTypeWarning) < 0)
+		result = RESULT_ERRORS_FOUND;
+	return result;
+}
+
+status_t ZipArchiver::ReadDelete(FILE* output, char*& report, BMessenger* progress,
+	volatile bool* cancel)
+{
+	(void)report;
+	ProgressSender sender(progress);
+	LineReader reader(output, LineReader::kReadSize, cancel);
+	while (reader.Next()) {
+		const char* line = reader.Line();
+		if (strncmp(line, "deleting:", kVerbLength) != 0)
+			continue;
+		// The blank after the colon is zip's, not the member's.
+		const char* path = line + kVerbLength;
+		if (*path == ' ')
+			path++;
+		sender.Send(FinalPathComponent(path));
+	}
+	return reader.Cancelled() ? RESULT_CANCELLED : RESULT_DONE;
+}

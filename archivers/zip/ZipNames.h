@@ -1,0 +1,32 @@
+// How member names reach unzip and zip, and how they come back in the tools' progress lines.
+#ifndef _ZIP_NAMES_H
+#define _ZIP_NAMES_H
+
+#include <String.h>
+
+#include <stddef.h>
+
+// A member name as an unzip pattern that matches that member only: SupressWildcards, and a
+// backslash before a leading '-' so that unzip does not take the name for a switch.
+BString UnzipMemberPattern(const char* name);
+
+// A member name as a zip pattern for "zip -d": zip, like unzip, reads a backslash as an escape,
+// so the backslash is doubled before * ? [ go into sets of their own; a leading '-' gets a
+// backslash too.
+BString ZipMemberPattern(const char* name);
+
+// A file path for zip's file list: one starting with '-' is written "./-..." so that zip does
+// not read it as a switch (zip stores it without the "./").
+BString ZipFileArgument(const char* path);
+
+// The path an unzip extraction line names, its last three characters already cut. unzip
+// prints the name left-aligned in 22 columns, and a link as "name -> target"; both paddings
+// and the target are removed in place. Returns the new length.
+size_t StripExtractionPadding(char* line, size_t length, bool isLink);
+
+// Where a second extraction line starts inside this one, or 0. When unzip finds a member
+// damaged it reports that on standard error and leaves its line open, so the next member's
+// line follows on the same line.
+size_t NextExtractionLine(const char* line);
+
+#endif

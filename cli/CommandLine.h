@@ -1,0 +1,30 @@
+// What the user asked for: the command, its operands and the options, checked for form.
+#ifndef _COMMAND_LINE_H
+#define _COMMAND_LINE_H
+
+#include <string>
+#include <vector>
+
+struct Invocation {
+	std::string command;				// empty with --help alone
+	std::vector<std::string> operands;	// archive first where the command takes one
+	std::string format;					// --format
+	std::string addonsFolder;			// --addons
+	std::string directory;				// -C
+	bool hasDirectory = false;
+	std::vector<std::string> settings;	// --set (menu marks; the comment text for "comment")
+	std::string commentFile;			// --set-file
+	bool hasCommentFile = false;
+	bool password = false;
+	bool noProgress = false;
+	bool json = false;
+	bool force = false;
+	bool help = false;
+};
+
+// Parses argv; false with a message for the user when the form is wrong.
+bool ParseCommandLine(int argc, char** argv, Invocation& invocation, std::string& error);
+
+bool IsCommand(const std::string& name);
+
+#endif

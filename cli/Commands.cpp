@@ -1,0 +1,461 @@
+// The commands, each through the Archiver interface alone.
+#include "Session.h"
+
+#include "ArchiverCodes.h"
+#include "Json.h"
+#include "MenuSettings.h"
+#include "Status.h"
+#include "ToolTable.h"
+
+#include <Path.h>
+
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+namespace {
+
+// The host's listing columns, in the order the add-ons' HiddenColumns answers count them.
+const char* const kColumns[] = {"Name", "Size", "Packed", "Ratio", "Path", "Date", "Method",
+	"CRC"};
+enum { kName, kSize, kPacked, kRatio, kPath, kDate, kMethod, kCRC, kColumnCount };
+
+std::string Printable(const char* text)
+{
+	std::string out;
+	for (const char* c = text ? text : ""; *c; c++)
+		out += ((unsigned char)*c < 0x20 || *c == 0x7f) ? '?' : *c;
+	return out;
+}
+
+std::string PathOf(const ArchiveEntry* entry)
+{
+	std::string path = entry->fPathStr ? entry->fPathStr : "";
+	if (entry->fIsDir && (path.empty() || path.back() != '/'))
+		path += '/';
+	return path;
+}
+
+// The packed size as a share of the size, where both are numbers.
+std::string Ratio(const ArchiveEntry* entry)
+{
+	char* end;
+	errno = 0;
+	double size = strtod(entry->fSizeStr, &end);
+	if (*entry->fSizeStr == '\0' || *end != '\0' || size <= 0)
+		return "";
+	double packed = strtod(entry->fPackedStr, &end);
+	if (*entry->fPackedStr == '\0' || *end != '\0')
+		return "";
+	char text[16];
+	snprintf(text, sizeof(text), "%.0f%%", packed * 100 / size);
+	return text;
+}
+
+std::string Count(size_t count, const char* one, const char* many)
+{
+	return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+BMessage PathsMessage(const std::vector<std::string>& operands, size_t first)
+{
+	BMessage message('list');
+	for (size_t i = first; i < operands.size(); i++)
+		message.AddString("path", operands[i].c_str());
+	return message;
+}
+
+int32 CountPaths(const BMessage& message)
+{
+	int32 count = 0;
+	type_code type;
+	if (message.GetInfo("path", &type, &count) != B_OK)
+		return 0;
+	return count;
+}
+
+bool MakeFolders(const std::string& path)
+{
+	struct stat info;
+	if (stat(path.c_str(), &info) == 0)
+		return S_ISDIR(info.st_mode);
+	size_t slash = path.find_last_of('/');
+	if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash)))
+		return false;
+	return mkdir(path.c_str(), 0777) == 0 || errno == EEXIST;
+}
+
+// A name beside the archive, free now, ending with the archive's own name so that every tool
+// sees the extension it expects.
+std::string ScratchNameFor(const std::string& archive)
+{
+	size_t slash = archive.find_last_of('/');
+	std::string folder = archive.substr(0, slash + 1);
+	std::string leaf = archive.substr(slash + 1);
+	for (int attempt = 0;; attempt++) {
+		std::string name = folder + ".archive-" + std::to_string(getpid()) + "-"
+			+ std::to_string(attempt) + "-" + leaf;
+		struct stat info;
+		if (lstat(name.c_str(), &info) != 0)
+			return name;
+	}
+}
+
+}	// namespace
+
+int Session::Formats()
+{
+	std::vector<std::string> objects;
+	for (const LoadedModule& module : fCatalog.Modules()) {
+		std::string leaf = module.file.substr(module.file.find_last_of('/') + 1);
+		Archiver* archiver = module.archiver;
+		if (archiver == nullptr) {
+			if (fInvocation.json)
+				objects.push_back(JsonObject().AddString("module", module.file)
+					.AddString("problem", module.problem).Text(1));
+			else
+				printf("%s: not usable: %s\n\n", leaf.c_str(), module.problem.c_str());
+			continue;
+		}
+		status_t state = archiver->InitCheck();
+		std::vector<std::string> types = MimeTypesOf(archiver);
+		std::vector<std::string> tools;
+		std::string toolText;
+		char found[1024];
+		for (const std::string& tool : ToolsOfFormat(archiver->ArchiveType())) {
+			bool present = archiver->IsBinaryFound(found, tool.c_str());
+			const char* package = PackageOfTool(tool);
+			tools.push_back(JsonObject().AddString("name", tool)
+				.Add("path", present ? JsonString(found) : "null")
+				.Add("package", package ? JsonString(package) : "null").Text(3));
+			toolText += "  tool       " + tool + ": " + (present ? std::string(found)
+				: std::string("not found") + (package ? std::string(" (Debian package ")
+					+ package + ")" : "")) + "\n";
+		}
+		if (fInvocation.json) {
+			std::vector<std::string> typeValues;
+			for (const std::string& type : types)
+				typeValues.push_back(JsonString(type));
+			objects.push_back(JsonObject().AddString("type", archiver->ArchiveType())
+				.AddString("extension", archiver->ArchiveExtension())
+				.Add("mimeTypes", JsonArray(typeValues, 2))
+				.AddString("status", ResultText(state))
+				.AddString("statusCode", StatusCode(state))
+				.Add("tools", JsonArray(tools, 2))
+				.Add("comment", JsonBool(archiver->SupportsComment()))
+				.Add("password", JsonBool(archiver->SupportsPassword()))
+				.Add("delete", JsonBool(archiver->CanDeleteFiles()))
+				.AddString("module", module.file).Text(1));
+			continue;
+		}
+		std::string typeText;
+		for (const std::string& type : types)
+			typeText += (typeText.empty() ? "" : ", ") + type;
+		printf("%s\n", archiver->ArchiveType());
+		printf("  extension  %s\n", archiver->ArchiveExtension());
+		printf("  MIME types %s\n", typeText.c_str());
+		printf("  status     %s (%s)\n", state == RESULT_DONE ? "ready" : ResultText(state),
+			StatusCode(state).c_str());
+		printf("%s", toolText.c_str());
+		printf("  module     %s\n\n", module.file.c_str());
+	}
+	if (fInvocation.json)
+		printf("%s\n", JsonArray(objects).c_str());
+	return kExitDone;
+}
+
+int Session::List()
+{
+	BList* entries = fArchiver->EntriesList();
+	if (fInvocation.json) {
+		std::vector<std::string> objects;
+		for (int32 i = 0; i < entries->CountItems(); i++) {
+			auto entry = static_cast<ArchiveEntry*>(entries->ItemAt(i));
+			objects.push_back(JsonObject().AddString("path", PathOf(entry))
+				.Add("folder", JsonBool(entry->fIsDir))
+				.Add("size", JsonNumberOrNull(entry->fSizeStr))
+				.Add("packed", JsonNumberOrNull(entry->fPackedStr))
+				.AddString("date", entry->fDateStr)
+				.Add("time", std::to_string((long long)entry->fDateTime))
+				.AddString("method", entry->fMethodStr)
+				.AddString("crc", entry->fCRCStr).Text(1));
+		}
+		printf("%s\n", JsonArray(objects).c_str());
+		return kExitDone;
+	}
+
+	BList columns;
+	for (const char* column : kColumns)
+		columns.AddItem(const_cast<char*>(column));
+	BList hidden = fArchiver->HiddenColumns(&columns);
+	bool shown[kColumnCount];
+	for (int c = 0; c < kColumnCount; c++)
+		shown[c] = !hidden.HasItem(kColumns[c]);
+
+	// Size, Packed, Ratio, Date, Method, CRC as shown; the member's path last.
+	const int order[] = {kSize, kPacked, kRatio, kDate, kMethod, kCRC};
+	std::vector<std::vector<std::string>> rows;
+	for (int32 i = 0; i < entries->CountItems(); i++) {
+		auto entry = static_cast<ArchiveEntry*>(entries->ItemAt(i));
+		std::vector<std::string> row;
+		for (int c : order) {
+			if (!shown[c])
+				continue;
+			switch (c) {
+				case kSize: row.push_back(Printable(entry->fSizeStr)); break;
+				case kPacked: row.push_back(Printable(entry->fPackedStr)); break;
+				case kRatio: row.push_back(Ratio(entry)); break;
+				case kDate: row.push_back(Printable(entry->fDateStr)); break;
+				case kMethod: row.push_back(Printable(entry->fMethodStr)); break;
+				case kCRC: row.push_back(Printable(entry->fCRCStr)); break;
+			}
+		}
+		row.push_back(Printable(PathOf(entry).c_str()));
+		rows.push_back(row);
+	}
+	std::vector<std::string> header;
+	for (int c : order)
+		if (shown[c])
+			header.push_back(kColumns[c]);
+	header.push_back("Path");
+	std::vector<size_t> widths(header.size());
+	for (size_t c = 0; c < header.size(); c++) {
+		widths[c] = header[c].size();
+		for (const auto& row : rows)
+			widths[c] = std::max(widths[c], row[c].size());
+	}
+	auto print = [&](const std::vector<std::string>& row) {
+		std::string line;
+		for (size_t c = 0; c + 1 < row.size(); c++) {
+			// Numbers to the right, words to the left.
+			bool right = header[c] == "Size" || header[c] == "Packed" || header[c] == "Ratio";
+			std::string pad(widths[c] - row[c].size(), ' ');
+			line += right ? pad + row[c] : row[c] + pad;
+			line += "  ";
+		}
+		line += row.back();
+		printf("%s\n", line.c_str());
+	};
+	print(header);
+	for (const auto& row : rows)
+		print(row);
+	if (fArchiver->PasswordRequired())
+		fprintf(stderr, "archive: some members are encrypted: give --password to extract or "
+			"test them\n");
+	return kExitDone;
+}
+
+int Session::Extract()
+{
+	if (!CheckMembers(1))
+		return fExit;
+	std::string destination = BPath(fInvocation.hasDirectory
+		? fInvocation.directory.c_str() : ".", nullptr, true).Path();
+	if (!MakeFolders(destination))
+		return Failed(RESULT_DEST_MISSING, destination + " is not a folder", false);
+	entry_ref destinationRef;
+	get_ref_for_path(destination.c_str(), &destinationRef);
+
+	BMessage request = PathsMessage(fInvocation.operands, 1);
+	bool whole = fInvocation.operands.size() == 1;
+	int total = whole ? FileCount() : NamedFileCount(1);
+	status_t result = WithProgress("extracting", total,
+		[&](BMessenger* progress, volatile bool* cancel) {
+			return fArchiver->Extract(&destinationRef, whole ? nullptr : &request, progress,
+				cancel);
+		});
+	if (result != RESULT_DONE)
+		return Failed(result);
+	printf("extracted %s into %s\n", fInvocation.operands.front().c_str(), destination.c_str());
+	return kExitDone;
+}
+
+int Session::Test()
+{
+	char* report = nullptr;
+	status_t result = WithProgress("testing", FileCount(),
+		[&](BMessenger* progress, volatile bool* cancel) {
+			return fArchiver->Test(report, progress, cancel);
+		});
+	std::unique_ptr<char[]> owned(report);
+	if (report != nullptr && *report != '\0') {
+		fputs(report, stdout);
+		if (report[strlen(report) - 1] != '\n')
+			fputs("\n", stdout);
+	}
+	if (result == RESULT_NOT_SUPPORTED)
+		return Failed(result, std::string("the ") + fArchiver->ArchiveType()
+			+ " format has no test", false);
+	if (result != RESULT_DONE)
+		return Failed(result, fInvocation.operands.front() + " did not pass the test");
+	printf("%s: test passed\n", fInvocation.operands.front().c_str());
+	return kExitDone;
+}
+
+int Session::Create()
+{
+	const std::string& name = fInvocation.operands.front();
+	struct stat info;
+	bool exists = lstat(fArchivePath.c_str(), &info) == 0;
+	if (exists && !fInvocation.force) {
+		fprintf(stderr, "archive: %s exists (give --force to replace it)\n", name.c_str());
+		return kExitFailed;
+	}
+	if (exists && !S_ISREG(info.st_mode)) {
+		fprintf(stderr, "archive: %s exists and is not a file\n", name.c_str());
+		return kExitFailed;
+	}
+	std::string folder;
+	if (!ChooseForNew(fArchivePath) || !Prepare() || !SourceFolder(folder)
+		|| !CheckSources(folder, 1))
+		return fExit;
+
+	// The archive is made under a scratch name and put in place once complete, so that a
+	// failed or cancelled run leaves no half archive and keeps the one replaced.
+	std::string scratch = ScratchNameFor(fArchivePath);
+	BPath scratchPath(scratch.c_str());
+	BMessage files = PathsMessage(fInvocation.operands, 1);
+	BMessage added('addd');
+	status_t result = WithProgress("adding", 0,
+		[&](BMessenger* progress, volatile bool* cancel) {
+			return fArchiver->Create(&scratchPath, folder.c_str(), &files, &added, progress,
+				cancel);
+		});
+	if (result == RESULT_DONE && lstat(scratch.c_str(), &info) != 0)
+		result = RESULT_ERRORS_FOUND;
+	if (result != RESULT_DONE) {
+		unlink(scratch.c_str());
+		return Failed(result, "no archive made");
+	}
+	if (rename(scratch.c_str(), fArchivePath.c_str()) != 0) {
+		int error = errno;
+		unlink(scratch.c_str());
+		fprintf(stderr, "archive: cannot put the archive at %s: %s\n", name.c_str(),
+			strerror(error));
+		return kExitFailed;
+	}
+	printf("created %s (%s)\n", name.c_str(),
+		Count(CountPaths(added), "member", "members").c_str());
+	return kExitDone;
+}
+
+int Session::Add()
+{
+	if (!fArchiver->CanAddFiles())
+		return Failed(RESULT_NOT_SUPPORTED, std::string("the ") + fArchiver->ArchiveType()
+			+ " add-on cannot add to this archive", false);
+	std::string folder;
+	if (!SourceFolder(folder) || !CheckSources(folder, 1))
+		return fExit;
+	BMessage files = PathsMessage(fInvocation.operands, 1);
+	BMessage added('addd');
+	status_t result = WithProgress("adding", 0,
+		[&](BMessenger* progress, volatile bool* cancel) {
+			return fArchiver->Add(false, folder.c_str(), &files, &added, progress, cancel);
+		});
+	if (result != RESULT_DONE)
+		return Failed(result);
+	printf("added %s to %s\n", Count(CountPaths(added), "member", "members").c_str(),
+		fInvocation.operands.front().c_str());
+	return kExitDone;
+}
+
+int Session::Delete()
+{
+	if (!fArchiver->CanDeleteFiles())
+		return Failed(RESULT_NOT_SUPPORTED, std::string("the ") + fArchiver->ArchiveType()
+			+ " format cannot delete members", false);
+	if (!CheckMembers(1))
+		return fExit;
+	BMessage request = PathsMessage(fInvocation.operands, 1);
+	char* report = nullptr;
+	status_t result = WithProgress("deleting", (int)fInvocation.operands.size() - 1,
+		[&](BMessenger* progress, volatile bool* cancel) {
+			return fArchiver->Delete(report, &request, progress, cancel);
+		});
+	std::unique_ptr<char[]> owned(report);
+	if (result != RESULT_DONE) {
+		if (report != nullptr && *report != '\0')
+			ReportToolText(report);
+		return Failed(result);
+	}
+	printf("deleted %s from %s\n",
+		Count(fInvocation.operands.size() - 1, "member", "members").c_str(),
+		fInvocation.operands.front().c_str());
+	return kExitDone;
+}
+
+int Session::Comment()
+{
+	if (!fArchiver->SupportsComment()) {
+		std::string why = std::string("the ") + fArchiver->ArchiveType() + " format has no "
+			"comments";
+		if (fArchiver->InitCheck() == RESULT_OPTIONAL_BINARY_MISSING)
+			why += " here: an optional tool is missing (see 'archive formats')";
+		return Failed(RESULT_NOT_SUPPORTED, why, false);
+	}
+	bool change = !fInvocation.settings.empty() || fInvocation.hasCommentFile;
+	if (!change) {
+		char* comment = nullptr;
+		fArchiver->ClearErrorText();
+		status_t result = fArchiver->GetComment(comment);
+		std::unique_ptr<char[]> owned(comment);
+		if (result != RESULT_DONE)
+			return Failed(result);
+		if (comment != nullptr && *comment != '\0') {
+			fputs(comment, stdout);
+			if (comment[strlen(comment) - 1] != '\n')
+				fputs("\n", stdout);
+		}
+		return kExitDone;
+	}
+
+	std::string text;
+	if (fInvocation.hasCommentFile) {
+		std::stringstream content;
+		if (fInvocation.commentFile == "-")
+			content << std::cin.rdbuf();
+		else {
+			std::ifstream in(fInvocation.commentFile, std::ios::binary);
+			if (!in) {
+				fprintf(stderr, "archive: cannot read %s\n", fInvocation.commentFile.c_str());
+				return kExitFailed;
+			}
+			content << in.rdbuf();
+		}
+		text = content.str();
+	} else
+		text = fInvocation.settings.front();
+	std::vector<char> buffer(text.begin(), text.end());
+	buffer.push_back('\0');
+	fArchiver->ClearErrorText();
+	status_t result = fArchiver->SetComment(buffer.data(), fArchiver->TempDirectoryPath());
+	if (result != RESULT_DONE)
+		return Failed(result);
+	printf("comment of %s set\n", fInvocation.operands.front().c_str());
+	return kExitDone;
+}
+
+int Session::Settings()
+{
+	Archiver* archiver = fCatalog.ByType(fInvocation.operands.front());
+	if (archiver == nullptr) {
+		std::string known;
+		for (Archiver* each : fCatalog.Archivers())
+			known += std::string(known.empty() ? "" : ", ") + each->ArchiveType();
+		return ReportUsage("no add-on for the format '" + fInvocation.operands.front()
+			+ "' (found: " + known + ")", "settings");
+	}
+	if (fInvocation.json)
+		fputs(MenuJson(archiver->SettingsMenu(), archiver->ArchiveType()).c_str(), stdout);
+	else
+		fputs(MenuText(archiver->SettingsMenu(), archiver->ArchiveType()).c_str(), stdout);
+	return kExitDone;
+}

@@ -1,0 +1,81 @@
+#include "FormatMatch.h"
+
+#include <ctype.h>
+
+namespace {
+
+std::string Lower(const std::string& text)
+{
+	std::string lower = text;
+	for (char& c : lower)
+		c = (char)tolower((unsigned char)c);
+	return lower;
+}
+
+bool EndsWith(const std::string& text, const std::string& end)
+{
+	return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Short forms people give tar archives, read as the long form.
+std::string LongForm(const std::string& lowerName)
+{
+	static const std::pair<const char*, const char*> kShortForms[] = {
+		{".tgz", ".tar.gz"}, {".taz", ".tar.gz"}, {".tbz", ".tar.bz2"}, {".tbz2", ".tar.bz2"},
+		{".tb2", ".tar.bz2"}, {".txz", ".tar.xz"}, {".lha", ".lzh"},
+	};
+	for (const auto& [shortForm, longForm] : kShortForms)
+		if (EndsWith(lowerName, shortForm))
+			return lowerName.substr(0, lowerName.size() - std::string(shortForm).size()) + longForm;
+	return lowerName;
+}
+
+}	// namespace
+
+std::string MimeKey(const std::string& type)
+{
+	std::string key = Lower(type);
+	const std::string application = "application/";
+	if (key.compare(0, application.size(), application) == 0)
+		key.erase(0, application.size());
+	if (key.compare(0, 2, "x-") == 0)
+		key.erase(0, 2);
+	else if (key.compare(0, 4, "vnd.") == 0)
+		key.erase(0, 4);
+	if (EndsWith(key, "-compressed"))
+		key.erase(key.size() - 11);
+	return key;
+}
+
+int MimeMatch(const std::string& sniffed, const std::vector<std::string>& list)
+{
+	if (sniffed.empty())
+		return 0;
+	int best = 0;
+	std::string key = MimeKey(sniffed);
+	for (const std::string& type : list) {
+		if (Lower(type) == Lower(sniffed))
+			return 2;
+		if (!key.empty() && MimeKey(type) == key)
+			best = 1;
+	}
+	return best;
+}
+
+size_t ExtensionMatch(const std::string& fileName, const std::string& extension)
+{
+	if (extension.empty())
+		return 0;
+	std::string name = LongForm(Lower(fileName));
+	std::string whole = Lower(extension);
+	// The name must hold something before the extension.
+	if (name.size() > whole.size() && EndsWith(name, whole))
+		return whole.size();
+	size_t lastDot = whole.rfind('.');
+	if (lastDot != std::string::npos && lastDot > 0) {
+		std::string last = whole.substr(lastDot);
+		if (name.size() > last.size() && EndsWith(name, last))
+			return last.size();
+	}
+	return 0;
+}

@@ -1,0 +1,23 @@
+// Matching an archive to an add-on: by the sniffed MIME type against the add-on's list, then by
+// the file name's extension.
+#ifndef _FORMAT_MATCH_H
+#define _FORMAT_MATCH_H
+
+#include <string>
+#include <vector>
+
+// The sniffer's names and the add-ons' lists spell some types differently
+// ("application/x-lzh-compressed" and "application/x-lzh", "application/vnd.rar" and
+// "application/x-rar"). Both sides are reduced to a key: lower case, the "application/" part,
+// a leading "x-" or "vnd." and a trailing "-compressed" taken off.
+std::string MimeKey(const std::string& type);
+
+// 2 for an exact match with an entry of the list, 1 for a match of keys, 0 for none.
+int MimeMatch(const std::string& sniffed, const std::vector<std::string>& list);
+
+// How many characters of the file name the add-on's extension explains: its whole extension
+// (".tar.gz"), else its last part (".gz"), compared without case; short forms such as ".tgz"
+// are read as the long form first. 0 when the name does not end so.
+size_t ExtensionMatch(const std::string& fileName, const std::string& extension);
+
+#endif

@@ -1,0 +1,104 @@
+#include "Help.h"
+
+#include <map>
+
+namespace {
+
+const char* kMain =
+	"Usage: archive COMMAND [OPTIONS] ...\n"
+	"\n"
+	"A command-line archive manager: it loads the archive add-ons (fmt_tar, fmt_zip, ...)\n"
+	"and uses them to work on archives with the formats' own tools.\n"
+	"\n"
+	"Commands:\n"
+	"  formats [--json]                      the add-ons found, their types and tools\n"
+	"  list ARCHIVE [--json]                 the members\n"
+	"  extract ARCHIVE [-C DIR] [MEMBER...]  the whole archive, or the named members\n"
+	"  test ARCHIVE                          check the archive, print the tool's report\n"
+	"  create ARCHIVE [-C DIR] PATH...       a new archive (format from --format or the name)\n"
+	"  add ARCHIVE [-C DIR] PATH...          add files, named relative to DIR\n"
+	"  delete ARCHIVE MEMBER...              remove members\n"
+	"  comment ARCHIVE [--set TEXT | --set-file FILE]\n"
+	"                                        show or change the archive comment\n"
+	"  settings FORMAT [--json]              a format's settings and their marks\n"
+	"\n"
+	"Options:\n"
+	"  --format NAME       the add-on by type name: tar, gzip, xz, bzip2, zip, rar, 7zip,\n"
+	"                      arj, lha (default: from the archive's content, then its name)\n"
+	"  --set \"SUBMENU/ITEM\"         mark a choice in the format's settings\n"
+	"  --set \"SUBMENU/ITEM=on|off\"  switch a setting on or off (repeatable)\n"
+	"  --password          ask for the password (without echo), or read one line from\n"
+	"                      standard input when it is not a terminal\n"
+	"  --no-progress       no progress display on standard error\n"
+	"  --addons DIR        where the add-on modules are (default: ../addons beside the\n"
+	"                      folder of the command)\n"
+	"  -h, --help          this text; 'archive COMMAND --help' for one command\n"
+	"\n"
+	"Exit status: 0 done, 1 failed, 2 wrong usage, 130 cancelled (Ctrl-C; press it twice to\n"
+	"quit at once).\n";
+
+const std::map<std::string, const char*>& CommandHelp()
+{
+	static const std::map<std::string, const char*> help = {
+		{"formats",
+			"Usage: archive formats [--json] [--addons DIR]\n"
+			"\n"
+			"Lists the add-ons found: type name, extension, MIME types, whether the add-on is\n"
+			"ready (its construction result), and each tool it runs with where it was found or\n"
+			"the Debian package that provides it.\n"},
+		{"list",
+			"Usage: archive list ARCHIVE [--json] [--format NAME] [--password]\n"
+			"\n"
+			"Prints the members, with the columns the format fills in. --json prints an array\n"
+			"of objects with path, folder, size, packed, date, time (seconds since 1970),\n"
+			"method and crc.\n"},
+		{"extract",
+			"Usage: archive extract ARCHIVE [-C DIR] [MEMBER...] [--set ...] [--password]\n"
+			"                       [--no-progress]\n"
+			"\n"
+			"Extracts the whole archive, or the named members as the listing names them, into\n"
+			"DIR (default: the current folder), which is created when it does not exist.\n"},
+		{"test",
+			"Usage: archive test ARCHIVE [--password] [--no-progress]\n"
+			"\n"
+			"Tests the archive with the format's tool, prints the tool's report and the\n"
+			"verdict. Exit status 0 when the archive is sound.\n"},
+		{"create",
+			"Usage: archive create ARCHIVE [-C DIR] PATH... [--format NAME] [--set ...]\n"
+			"                      [--password] [--force] [--no-progress]\n"
+			"\n"
+			"Makes a new archive of the PATHs, named relative to DIR (default: the current\n"
+			"folder). The format comes from --format or from the archive's name. An existing\n"
+			"archive is replaced only with --force, and only once the new one is complete.\n"},
+		{"add",
+			"Usage: archive add ARCHIVE [-C DIR] PATH... [--set ...] [--password]\n"
+			"                   [--no-progress]\n"
+			"\n"
+			"Adds the PATHs, named relative to DIR (default: the current folder), to an\n"
+			"existing archive.\n"},
+		{"delete",
+			"Usage: archive delete ARCHIVE MEMBER... [--set ...] [--no-progress]\n"
+			"\n"
+			"Removes the named members (as the listing names them) from the archive.\n"},
+		{"comment",
+			"Usage: archive comment ARCHIVE [--set TEXT | --set-file FILE]\n"
+			"\n"
+			"Prints the archive comment, or replaces it with TEXT or with the content of FILE\n"
+			"(\"-\" for standard input). Here --set gives the comment, not a setting.\n"},
+		{"settings",
+			"Usage: archive settings FORMAT [--json]\n"
+			"\n"
+			"Prints the format's settings menu with its default marks: (*) the chosen item of\n"
+			"a choice, [x] a setting that is on. Change them for one run with\n"
+			"--set \"SUBMENU/ITEM\" or --set \"SUBMENU/ITEM=on|off\", by these labels.\n"},
+	};
+	return help;
+}
+
+}	// namespace
+
+std::string HelpText(const std::string& command)
+{
+	auto found = CommandHelp().find(command);
+	return found == CommandHelp().end() ? kMain : found->second;
+}

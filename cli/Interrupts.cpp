@@ -1,0 +1,129 @@
+#include "Interrupts.h"
+
+#include "AddonCatalog.h"
+
+#include <Archiver.h>
+#include <PipeMgr.h>
+
+#include <errno.h>
+#include <ftw.h>
+#include <signal.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+volatile bool sCancel = false;
+std::atomic<bool> sCancellable(false);
+std::mutex sLock;
+std::function<void()> sRestore;
+const AddonCatalog* sCatalog = nullptr;
+
+void Say(const char* text)
+{
+	ssize_t ignored = write(STDERR_FILENO, text, strlen(text));
+	(void)ignored;
+}
+
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
+{
+	remove(path);
+	return 0;
+}
+
+// Reaps what the killed tools leave, so that nothing of ours outlives us.
+void ReapChildren()
+{
+	for (int round = 0; round < 200; round++) {
+		int status;
+		pid_t pid = waitpid(-1, &status, WNOHANG);
+		if (pid < 0 && errno == ECHILD)
+			return;
+		if (pid <= 0) {
+			struct timespec pause = {0, 10 * 1000 * 1000};
+			nanosleep(&pause, nullptr);
+		}
+	}
+}
+
+[[noreturn]] void LeaveNow(int status, const char* line)
+{
+	std::lock_guard<std::mutex> lock(sLock);
+	if (sRestore)
+		sRestore();
+	PipeMgr::KillAllTools();
+	ReapChildren();
+	if (sCatalog != nullptr && sCatalog->AnyNeedsTempDirectory()) {
+		std::vector<Archiver*> archivers = sCatalog->Archivers();
+		nftw(archivers.front()->TempDirectoryPath(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+	}
+	Say(line);
+	_exit(status);
+}
+
+void WaitForSignals(sigset_t signals)
+{
+	int interrupts = 0;
+	for (;;) {
+		int signal = 0;
+		if (sigwait(&signals, &signal) != 0)
+			continue;
+		if (signal == SIGINT) {
+			interrupts++;
+			if (interrupts == 1 && sCancellable) {
+				sCancel = true;
+				Say("\narchive: stopping after the current member (Ctrl-C again to quit now)\n");
+				continue;
+			}
+			LeaveNow(130, "\narchive: cancelled (cana)\n");
+		}
+		LeaveNow(128 + signal, signal == SIGTERM ? "\narchive: terminated\n"
+			: "\narchive: hung up\n");
+	}
+}
+
+}	// namespace
+
+namespace Interrupts {
+
+void Start()
+{
+	sigset_t signals;
+	sigemptyset(&signals);
+	sigaddset(&signals, SIGINT);
+	sigaddset(&signals, SIGTERM);
+	sigaddset(&signals, SIGHUP);
+	pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+	std::thread(WaitForSignals, signals).detach();
+}
+
+volatile bool* CancelFlag()
+{
+	return &sCancel;
+}
+
+void SetCancellable(bool cancellable)
+{
+	sCancellable = cancellable;
+}
+
+void SetRestore(std::function<void()> restore)
+{
+	std::lock_guard<std::mutex> lock(sLock);
+	sRestore = std::move(restore);
+}
+
+void SetCatalog(const AddonCatalog* catalog)
+{
+	std::lock_guard<std::mutex> lock(sLock);
+	sCatalog = catalog;
+}
+
+}	// namespace Interrupts

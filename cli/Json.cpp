@@ -1,0 +1,104 @@
+#include "Json.h"
+
+#include <stdio.h>
+
+namespace {
+
+// Length of the UTF-8 character at text[i], or 0 when the bytes there are not one.
+size_t Utf8Length(const std::string& text, size_t i)
+{
+	unsigned char lead = (unsigned char)text[i];
+	size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3
+		: (lead >> 3) == 0x1E ? 4 : 0;
+	if (length == 0 || i + length > text.size())
+		return 0;
+	for (size_t k = 1; k < length; k++)
+		if (((unsigned char)text[i + k] & 0xC0) != 0x80)
+			return 0;
+	if (length == 2 && lead < 0xC2)
+		return 0;	// overlong
+	return length;
+}
+
+std::string Pad(int indent)
+{
+	return std::string(indent * 2, ' ');
+}
+
+}	// namespace
+
+std::string JsonString(const std::string& text)
+{
+	std::string out = "\"";
+	for (size_t i = 0; i < text.size();) {
+		unsigned char c = (unsigned char)text[i];
+		if (c == '"' || c == '\\') {
+			out += '\\';
+			out += (char)c;
+			i++;
+		} else if (c < 0x20 || c == 0x7f) {
+			char escaped[8];
+			snprintf(escaped, sizeof(escaped), "\\u%04x", c);
+			out += escaped;
+			i++;
+		} else if (size_t length = Utf8Length(text, i)) {
+			out.append(text, i, length);
+			i += length;
+		} else {
+			out += "\\ufffd";
+			i++;
+		}
+	}
+	return out + "\"";
+}
+
+std::string JsonNumberOrNull(const std::string& text)
+{
+	if (text.empty() || text.size() > 18)
+		return "null";
+	for (char c : text)
+		if (c < '0' || c > '9')
+			return "null";
+	size_t start = text.find_first_not_of('0');
+	return start == std::string::npos ? "0" : text.substr(start);
+}
+
+std::string JsonBool(bool value)
+{
+	return value ? "true" : "false";
+}
+
+JsonObject& JsonObject::Add(const std::string& name, const std::string& jsonValue)
+{
+	fFields.emplace_back(name, jsonValue);
+	return *this;
+}
+
+JsonObject& JsonObject::AddString(const std::string& name, const std::string& text)
+{
+	return Add(name, JsonString(text));
+}
+
+std::string JsonObject::Text(int indent) const
+{
+	if (fFields.empty())
+		return "{}";
+	std::string out = "{\n";
+	for (size_t i = 0; i < fFields.size(); i++) {
+		out += Pad(indent + 1) + JsonString(fFields[i].first) + ": " + fFields[i].second;
+		out += i + 1 < fFields.size() ? ",\n" : "\n";
+	}
+	return out + Pad(indent) + "}";
+}
+
+std::string JsonArray(const std::vector<std::string>& values, int indent)
+{
+	if (values.empty())
+		return "[]";
+	std::string out = "[\n";
+	for (size_t i = 0; i < values.size(); i++) {
+		out += Pad(indent + 1) + values[i];
+		out += i + 1 < values.size() ? ",\n" : "\n";
+	}
+	return out + Pad(indent) + "]";
+}

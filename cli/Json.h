@@ -1,0 +1,28 @@
+// Writing JSON text. Strings are written as valid JSON whatever bytes they hold: a byte that is
+// not part of a UTF-8 character becomes U+FFFD.
+#ifndef _JSON_H
+#define _JSON_H
+
+#include <string>
+#include <vector>
+
+std::string JsonString(const std::string& text);
+// "null" for text that is not a whole number, else the number.
+std::string JsonNumberOrNull(const std::string& text);
+std::string JsonBool(bool value);
+
+// Builds one object: Add keeps the order of the fields.
+class JsonObject {
+public:
+	JsonObject& Add(const std::string& name, const std::string& jsonValue);
+	JsonObject& AddString(const std::string& name, const std::string& text);
+	std::string Text(int indent = 0) const;
+
+private:
+	std::vector<std::pair<std::string, std::string>> fFields;
+};
+
+// An array of JSON values, one per line.
+std::string JsonArray(const std::vector<std::string>& values, int indent = 0);
+
+#endif

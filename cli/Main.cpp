@@ -1,0 +1,56 @@
+// archive: a command-line host for the archive add-ons.
+#include "CommandLine.h"
+#include "Help.h"
+#include "Interrupts.h"
+#include "Session.h"
+#include "Status.h"
+
+#include <limits.h>
+#include <signal.h>
+#include <stdio.h>
+#include <unistd.h>
+
+namespace {
+
+// build/bin/archive finds its add-ons in build/addons.
+std::string DefaultAddonFolder()
+{
+	char self[PATH_MAX];
+	ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
+	if (length <= 0)
+		return "addons";
+	std::string path(self, length);
+	std::string bin = path.substr(0, path.find_last_of('/'));
+	return bin.substr(0, bin.find_last_of('/') + 1) + "addons";
+}
+
+}	// namespace
+
+int main(int argc, char** argv)
+{
+	// Before any thread: every thread inherits the blocked signals.
+	Interrupts::Start();
+	// A closed output (archive list | head) must not kill the command while a tool runs: writes
+	// then fail with EPIPE instead. The tools get the default back from the launcher.
+	signal(SIGPIPE, SIG_IGN);
+
+	Invocation invocation;
+	std::string error;
+	if (!ParseCommandLine(argc, argv, invocation, error)) {
+		std::string command = IsCommand(invocation.command) ? invocation.command : "";
+		return ReportUsage(error, command);
+	}
+	if (invocation.help) {
+		fputs(HelpText(invocation.command).c_str(), stdout);
+		return kExitDone;
+	}
+	std::string addons = invocation.addonsFolder.empty() ? DefaultAddonFolder()
+		: invocation.addonsFolder;
+	int status;
+	{
+		Session session(invocation, addons);
+		status = session.Run();
+	}
+	fflush(stdout);
+	return status;
+}

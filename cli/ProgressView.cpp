@@ -1,0 +1,166 @@
+#include "ProgressView.h"
+
+#include "ArchiverCodes.h"
+
+#include <stdio.h>
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+double Now()
+{
+	struct timespec now;
+	clock_gettime(CLOCK_MONOTONIC, &now);
+	return now.tv_sec + now.tv_nsec / 1e9;
+}
+
+int TerminalWidth()
+{
+	struct winsize size;
+	if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 20)
+		return size.ws_col;
+	return 80;
+}
+
+// The last characters of a name that fit, whole UTF-8 characters only.
+std::string Tail(const std::string& text, size_t width)
+{
+	if (text.size() <= width)
+		return text;
+	size_t start = text.size() - width;
+	while (start < text.size() && ((unsigned char)text[start] & 0xC0) == 0x80)
+		start++;
+	return "..." + text.substr(start);
+}
+
+// Names come from archives: keep control characters off the terminal.
+std::string Printable(const char* text)
+{
+	std::string out;
+	for (const char* c = text; *c; c++)
+		out += ((unsigned char)*c < 0x20 || *c == 0x7f) ? '?' : *c;
+	return out;
+}
+
+}	// namespace
+
+ProgressView::ProgressView()
+	: BLooper("progress")
+{
+	fMessenger = BMessenger(this);
+	Run();
+}
+
+ProgressView::~ProgressView()
+{
+}
+
+ProgressView::Mode ProgressView::ModeFor(bool noProgress)
+{
+	if (noProgress)
+		return kQuiet;
+	return isatty(STDERR_FILENO) ? kBar : kLines;
+}
+
+void ProgressView::Begin(const char* verb, int total, Mode mode)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	fVerb = verb;
+	fTotal = total;
+	fMode = mode;
+	fDone = 0;
+	fMessages = 0;
+	fCurrent.clear();
+	fStart = Now();
+	fLastDraw = 0;
+	fDrawn = false;
+}
+
+void ProgressView::End()
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	if (fMode == kBar && fDrawn) {
+		fputs("\r\033[K", stderr);
+		fflush(stderr);
+	}
+	fDrawn = false;
+	fMode = kQuiet;
+}
+
+int ProgressView::Done() const
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	return (int)(fDone + 0.5f);
+}
+
+void ProgressView::MessageReceived(BMessage* message)
+{
+	if (message->what != MSG_PROGRESS) {
+		BLooper::MessageReceived(message);
+		return;
+	}
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		float delta = 0;
+		if (message->FindFloat("delta", &delta) == B_OK)
+			fDone += delta;
+		fMessages++;
+		const char* text = nullptr;
+		if (message->FindString("text", &text) == B_OK && text != nullptr)
+			fCurrent = Printable(text);
+		const char* error = nullptr;
+		if (fMode != kQuiet && message->FindString("error", &error) == B_OK && error && *error) {
+			if (fMode == kBar && fDrawn)
+				fputs("\r\033[K", stderr);
+			fprintf(stderr, "archive: %s: %s\n", fCurrent.c_str(), Printable(error).c_str());
+			fDrawn = false;
+		}
+		if (fMode == kLines && text != nullptr) {
+			if (fTotal > 0)
+				fprintf(stderr, "%s %s (%d/%d)\n", fVerb.c_str(), fCurrent.c_str(),
+					(int)(fDone + 0.5f), fTotal);
+			else
+				fprintf(stderr, "%s %s (%d)\n", fVerb.c_str(), fCurrent.c_str(),
+					(int)(fDone + 0.5f));
+			fflush(stderr);
+		} else if (fMode == kBar)
+			Draw(false);
+	}
+	BMessage reply(MSG_PROGRESS_REPLY);
+	message->SendReply(&reply);
+}
+
+// Called with the lock held. At most ten redraws a second, so a fast tool is not slowed.
+void ProgressView::Draw(bool force)
+{
+	double now = Now();
+	if (!force && now - fLastDraw < 0.1)
+		return;
+	fLastDraw = now;
+	int done = (int)(fDone + 0.5f);
+	double elapsed = now - fStart;
+	double rate = elapsed > 0.05 ? fDone / elapsed : 0;
+	char counts[64];
+	if (fTotal > 0)
+		snprintf(counts, sizeof(counts), "%d/%d", done, fTotal);
+	else
+		snprintf(counts, sizeof(counts), "%d", done);
+	char speed[32];
+	snprintf(speed, sizeof(speed), "%.1f/s", rate);
+
+	int width = TerminalWidth();
+	const int barWidth = fTotal > 0 ? 20 : 0;
+	std::string bar;
+	if (barWidth > 0) {
+		int filled = done >= fTotal ? barWidth : done * barWidth / fTotal;
+		bar = "[" + std::string(filled, '#') + std::string(barWidth - filled, '.') + "] ";
+	}
+	std::string head = fVerb + " " + bar + counts + " " + speed + " ";
+	int room = width - 1 - (int)head.size();
+	std::string line = head + (room > 4 ? Tail(fCurrent, room) : "");
+	fprintf(stderr, "\r\033[K%s", line.c_str());
+	fflush(stderr);
+	fDrawn = true;
+}

@@ -1,0 +1,289 @@
+#include "Session.h"
+
+#include "ArchiverCodes.h"
+#include "Interrupts.h"
+#include "MenuSettings.h"
+#include "Password.h"
+#include "Status.h"
+#include "ToolTable.h"
+
+#include <Path.h>
+
+#include <stdio.h>
+#include <sys/stat.h>
+
+#include <set>
+
+namespace {
+
+std::string Absolute(const std::string& path)
+{
+	BPath absolute(path.c_str(), nullptr, true);
+	return absolute.Path() ? absolute.Path() : path;
+}
+
+}	// namespace
+
+Session::Session(const Invocation& invocation, const std::string& addonsFolder)
+	: fInvocation(invocation),
+	  fAddonsFolder(addonsFolder)
+{
+	fProgress = new ProgressView();
+	Interrupts::SetCatalog(&fCatalog);
+}
+
+Session::~Session()
+{
+	Interrupts::SetCatalog(nullptr);
+	fProgress->Quit();
+}
+
+int Session::Run()
+{
+	const std::string& command = fInvocation.command;
+	if (!LoadAddons())
+		return fExit;
+	if (command == "formats")
+		return Formats();
+	if (command == "settings")
+		return Settings();
+
+	const std::string& archive = fInvocation.operands.front();
+	fArchivePath = Absolute(archive);
+	get_ref_for_path(fArchivePath.c_str(), &fArchiveRef);
+	if (command == "create")
+		return Create();
+
+	struct stat info;
+	if (stat(fArchivePath.c_str(), &info) != 0)
+		return Failed(RESULT_ARCHIVE_MISSING, archive, false);
+	if (!S_ISREG(info.st_mode))
+		return Failed(RESULT_ARCHIVE_MISSING, archive + " is not a file", false);
+	if (!ChooseForExisting() || !Prepare() || !OpenArchive())
+		return fExit;
+	if (command == "list")
+		return List();
+	if (command == "extract")
+		return Extract();
+	if (command == "test")
+		return Test();
+	if (command == "add")
+		return Add();
+	if (command == "delete")
+		return Delete();
+	return Comment();
+}
+
+bool Session::LoadAddons()
+{
+	if (!fCatalog.Load(fAddonsFolder)) {
+		fprintf(stderr, "archive: cannot read the add-on folder %s (give one with --addons)\n",
+			fAddonsFolder.c_str());
+		fExit = kExitFailed;
+		return false;
+	}
+	if (fCatalog.Archivers().empty()) {
+		fprintf(stderr, "archive: no add-ons in %s (give the folder with --addons)\n",
+			fAddonsFolder.c_str());
+		fExit = kExitFailed;
+		return false;
+	}
+	if (!fInvocation.format.empty() && fCatalog.ByType(fInvocation.format) == nullptr) {
+		std::string known;
+		for (Archiver* archiver : fCatalog.Archivers())
+			known += std::string(known.empty() ? "" : ", ") + archiver->ArchiveType();
+		fExit = ReportUsage("no add-on for the format '" + fInvocation.format + "' (found: "
+			+ known + ")", fInvocation.command);
+		return false;
+	}
+	return true;
+}
+
+bool Session::ChooseForExisting()
+{
+	std::string sniffed;
+	fArchiver = fInvocation.format.empty() ? fCatalog.ForArchive(fArchivePath, sniffed)
+		: fCatalog.ByType(fInvocation.format);
+	if (fArchiver != nullptr)
+		return true;
+	fExit = Failed(RESULT_NOT_SUPPORTED, "no add-on takes " + fInvocation.operands.front()
+		+ (sniffed.empty() ? "" : " (" + sniffed + ")") + "; name one with --format", false);
+	return false;
+}
+
+bool Session::ChooseForNew(const std::string& path)
+{
+	fArchiver = fInvocation.format.empty() ? fCatalog.ForName(path)
+		: fCatalog.ByType(fInvocation.format);
+	if (fArchiver != nullptr)
+		return true;
+	fExit = ReportUsage("no format has the extension of " + path + "; name one with --format",
+		fInvocation.command);
+	return false;
+}
+
+// The add-on is usable, the user's settings are marked, the password is handed over.
+bool Session::Prepare()
+{
+	if (fArchiver->InitCheck() == RESULT_BINARY_MISSING) {
+		std::string missing;
+		char found[1024];
+		for (const std::string& tool : ToolsOfFormat(fArchiver->ArchiveType())) {
+			if (fArchiver->IsBinaryFound(found, tool.c_str()))
+				continue;
+			const char* package = PackageOfTool(tool);
+			missing += std::string(missing.empty() ? "" : ", ") + tool
+				+ (package ? std::string(" (Debian package ") + package + ")" : "");
+		}
+		fExit = Failed(RESULT_BINARY_MISSING, std::string("the ") + fArchiver->ArchiveType()
+			+ " add-on needs " + (missing.empty() ? "a tool that is not installed" : missing),
+			false);
+		return false;
+	}
+	for (const std::string& setting : fInvocation.settings) {
+		if (fInvocation.command == "comment")
+			break;	// there --set is the comment
+		std::string error;
+		if (!ApplySetting(fArchiver->SettingsMenu(), setting, error)) {
+			fExit = ReportUsage(std::string(fArchiver->ArchiveType()) + ": " + error,
+				fInvocation.command);
+			return false;
+		}
+	}
+	if (fInvocation.password) {
+		if (!fArchiver->SupportsPassword()) {
+			fExit = ReportUsage(std::string("the ") + fArchiver->ArchiveType()
+				+ " format takes no password", fInvocation.command);
+			return false;
+		}
+		std::string password, error;
+		if (!ReadPassword(password, error)) {
+			fprintf(stderr, "archive: %s\n", error.c_str());
+			fExit = kExitFailed;
+			return false;
+		}
+		fArchiver->SetPassword(password.c_str());
+		WipePassword(password);
+	}
+	return true;
+}
+
+bool Session::OpenArchive()
+{
+	// The listing only grows in the add-on: emptying it before an Open is the host's part.
+	fArchiver->ClearEntries();
+	fArchiver->ClearErrorText();
+	status_t result = fArchiver->Open(&fArchiveRef, nullptr);
+	if (result == RESULT_DONE)
+		return true;
+	fExit = Failed(result, "cannot read " + fInvocation.operands.front());
+	return false;
+}
+
+// The folder the paths to add are named from: -C or the current folder, absolute, since the
+// add-ons change the working directory.
+bool Session::SourceFolder(std::string& folder)
+{
+	folder = Absolute(fInvocation.hasDirectory ? fInvocation.directory : ".");
+	struct stat info;
+	if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+		fprintf(stderr, "archive: %s is not a folder\n", folder.c_str());
+		fExit = kExitFailed;
+		return false;
+	}
+	return true;
+}
+
+// Every path to add exists, so that no tool runs on a typing mistake.
+bool Session::CheckSources(const std::string& folder, size_t firstOperand)
+{
+	for (size_t i = firstOperand; i < fInvocation.operands.size(); i++) {
+		const std::string& path = fInvocation.operands[i];
+		std::string full = path[0] == '/' ? path : folder + "/" + path;
+		struct stat info;
+		if (lstat(full.c_str(), &info) != 0) {
+			fprintf(stderr, "archive: no such file: %s\n", full.c_str());
+			fExit = kExitFailed;
+			return false;
+		}
+	}
+	return true;
+}
+
+status_t Session::WithProgress(const char* verb, int total, const Operation& operation)
+{
+	fArchiver->ClearErrorText();
+	fProgress->Begin(verb, total, ProgressView::ModeFor(fInvocation.noProgress));
+	*Interrupts::CancelFlag() = false;
+	Interrupts::SetCancellable(true);
+	status_t result = operation(fProgress->Messenger(), Interrupts::CancelFlag());
+	Interrupts::SetCancellable(false);
+	fProgress->End();
+	return result;
+}
+
+int Session::Failed(status_t result, const std::string& detail, bool toolText)
+{
+	int status = ReportFailure(result, detail);
+	if (toolText && fArchiver != nullptr && result != RESULT_CANCELLED)
+		ReportToolText(fArchiver->ErrorText());
+	return status;
+}
+
+// Members that are not folders: what the progress counts when the whole archive is worked on.
+int Session::FileCount() const
+{
+	int count = 0;
+	BList* entries = fArchiver->EntriesList();
+	for (int32 i = 0; i < entries->CountItems(); i++) {
+		auto entry = static_cast<ArchiveEntry*>(entries->ItemAt(i));
+		if (entry != nullptr && !entry->fIsDir)
+			count++;
+	}
+	return count;
+}
+
+// The named members, when each is a file of the listing; 0 (unknown) when one names a folder,
+// whose members the tool will report as well, or nothing the listing knows.
+int Session::NamedFileCount(size_t firstOperand) const
+{
+	std::set<std::string> files;
+	BList* entries = fArchiver->EntriesList();
+	for (int32 i = 0; i < entries->CountItems(); i++) {
+		auto entry = static_cast<ArchiveEntry*>(entries->ItemAt(i));
+		if (entry != nullptr && !entry->fIsDir && entry->fPathStr != nullptr)
+			files.insert(entry->fPathStr);
+	}
+	int count = 0;
+	for (size_t i = firstOperand; i < fInvocation.operands.size(); i++) {
+		if (files.count(fInvocation.operands[i]) == 0)
+			return 0;
+		count++;
+	}
+	return count;
+}
+
+// Every named member is in the listing, as a member or as a folder holding members: a name the
+// tool does not know would otherwise pass unnoticed, since the tools' extraction output is all
+// an add-on reads.
+bool Session::CheckMembers(size_t firstOperand)
+{
+	BList* entries = fArchiver->EntriesList();
+	for (size_t i = firstOperand; i < fInvocation.operands.size(); i++) {
+		std::string name = fInvocation.operands[i];
+		std::string folder = name.empty() || name.back() == '/' ? name : name + "/";
+		bool known = false;
+		for (int32 k = 0; k < entries->CountItems() && !known; k++) {
+			auto entry = static_cast<ArchiveEntry*>(entries->ItemAt(k));
+			std::string path = entry && entry->fPathStr ? entry->fPathStr : "";
+			known = path == name || path.compare(0, folder.size(), folder) == 0;
+		}
+		if (!known) {
+			fprintf(stderr, "archive: %s is not a member of %s (see 'archive list')\n",
+				name.c_str(), fInvocation.operands.front().c_str());
+			fExit = kExitFailed;
+			return false;
+		}
+	}
+	return true;
+}

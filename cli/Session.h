@@ -1,0 +1,61 @@
+// One run of the command: the add-ons loaded, the one chosen for the archive, the progress
+// display, and the steps every command shares.
+#ifndef _SESSION_H
+#define _SESSION_H
+
+#include "AddonCatalog.h"
+#include "CommandLine.h"
+#include "ProgressView.h"
+
+#include <Archiver.h>
+#include <Entry.h>
+
+#include <functional>
+#include <string>
+
+class Session {
+public:
+	Session(const Invocation& invocation, const std::string& addonsFolder);
+	~Session();
+
+	int Run();
+
+private:
+	int Formats();
+	int List();
+	int Extract();
+	int Test();
+	int Create();
+	int Add();
+	int Delete();
+	int Comment();
+	int Settings();
+
+	// Each returns false after it reported the problem; fExit then holds the exit status.
+	bool LoadAddons();
+	bool ChooseForExisting();
+	bool ChooseForNew(const std::string& path);
+	bool Prepare();
+	bool OpenArchive();
+	bool SourceFolder(std::string& folder);
+	bool CheckSources(const std::string& folder, size_t firstOperand);
+	bool CheckMembers(size_t firstOperand);
+
+	// Runs one cancellable operation with the progress display.
+	typedef std::function<status_t(BMessenger* progress, volatile bool* cancel)> Operation;
+	status_t WithProgress(const char* verb, int total, const Operation& operation);
+	int Failed(status_t result, const std::string& detail = "", bool toolText = true);
+	int FileCount() const;
+	int NamedFileCount(size_t firstOperand) const;
+
+	const Invocation& fInvocation;
+	std::string fAddonsFolder;
+	AddonCatalog fCatalog;
+	ProgressView* fProgress = nullptr;
+	Archiver* fArchiver = nullptr;
+	std::string fArchivePath;		// absolute
+	entry_ref fArchiveRef;
+	int fExit = 0;
+};
+
+#endif

@@ -1,0 +1,57 @@
+#include "Status.h"
+
+#include "ArchiverCodes.h"
+
+#include <stdio.h>
+
+int ExitStatusFor(status_t result)
+{
+	if (result == RESULT_DONE)
+		return kExitDone;
+	if (result == RESULT_CANCELLED)
+		return kExitCancelled;
+	return kExitFailed;
+}
+
+std::string StatusCode(status_t result)
+{
+	uint32 value = (uint32)result;
+	std::string code;
+	for (int shift = 24; shift >= 0; shift -= 8) {
+		char c = (char)((value >> shift) & 0xff);
+		if (c < 0x20 || c > 0x7e)
+			return std::to_string((int32)result);
+		code += c;
+	}
+	return code;
+}
+
+int ReportFailure(status_t result, const std::string& detail)
+{
+	fprintf(stderr, "archive: %s (%s)%s%s\n", ResultText(result), StatusCode(result).c_str(),
+		detail.empty() ? "" : ": ", detail.c_str());
+	int status = ExitStatusFor(result);
+	return status == kExitDone ? kExitFailed : status;
+}
+
+void ReportToolText(const char* text)
+{
+	if (text == nullptr)
+		return;
+	const char* line = text;
+	while (*line) {
+		const char* end = line;
+		while (*end && *end != '\n')
+			end++;
+		if (end > line)
+			fprintf(stderr, "  %.*s\n", (int)(end - line), line);
+		line = *end ? end + 1 : end;
+	}
+}
+
+int ReportUsage(const std::string& message, const std::string& command)
+{
+	fprintf(stderr, "archive: %s\n", message.c_str());
+	fprintf(stderr, "Try 'archive %s%s--help'.\n", command.c_str(), command.empty() ? "" : " ");
+	return kExitUsage;
+}

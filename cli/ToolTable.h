@@ -1,0 +1,14 @@
+// Which command-line tools each format's add-on drives, and the Debian package of each tool:
+// for telling the user what to install. Nothing here changes what an add-on does.
+#ifndef _TOOL_TABLE_H
+#define _TOOL_TABLE_H
+
+#include <string>
+#include <vector>
+
+// The tools an add-on of this type name runs, as far as the command knows; empty otherwise.
+std::vector<std::string> ToolsOfFormat(const std::string& typeName);
+// The Debian package that provides the tool, or null when the command does not know it.
+const char* PackageOfTool(const std::string& tool);
+
+#endif

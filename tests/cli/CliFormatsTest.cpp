@@ -1,0 +1,244 @@
+// The command on every other format, each test running once its add-on is built and its tools
+// are installed (skipped until then): archives made by the real tools, and round trips through
+// the command.
+#include "CliRun.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+
+namespace {
+
+struct FormatCase {
+	const char* type;			// the add-on's type name
+	const char* extension;		// of the archives the test makes
+	std::vector<std::string> tools;
+	bool hasTest;				// the add-on can test an archive
+	const char* make;			// the real tool's command, run in the source folder; {A} the archive
+};
+
+std::ostream& operator<<(std::ostream& out, const FormatCase& format)
+{
+	return out << format.type;
+}
+
+const FormatCase kFormats[] = {
+	{"gzip", ".tar.gz", {"gzip", "tar"}, true, "tar -czf {A} plain.txt 'sub dir'"},
+	{"xz", ".tar.xz", {"xz", "tar"}, true, "tar -cJf {A} plain.txt 'sub dir'"},
+	{"bzip2", ".tar.bz2", {"bzip2", "tar"}, true, "tar -cjf {A} plain.txt 'sub dir'"},
+	{"zip", ".zip", {"zip", "unzip"}, true, "zip -qr {A} plain.txt 'sub dir'"},
+	{"7zip", ".7z", {"7za"}, true, "7za a -bd {A} plain.txt 'sub dir' >/dev/null"},
+	{"rar", ".rar", {"rar", "unrar"}, true, "rar a -r -idq {A} plain.txt 'sub dir'"},
+	{"arj", ".arj", {"arj"}, true, "arj a -r {A} plain.txt 'sub dir' >/dev/null"},
+	{"lha", ".lzh", {"lha"}, true, "lha aq {A} plain.txt 'sub dir'"},
+};
+
+std::string Replace(std::string text, const std::string& what, const std::string& with)
+{
+	for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at)) {
+		text.replace(at, what.size(), with);
+		at += with.size();
+	}
+	return text;
+}
+
+// Files only: some formats keep no folder entries of their own.
+std::map<std::string, std::string> FilesBelow(const std::string& root)
+{
+	std::map<std::string, std::string> files;
+	for (const auto& [path, content] : ListTree(root))
+		if (content != "<dir>")
+			files[path] = content;
+	return files;
+}
+
+class CliFormat : public ::testing::TestWithParam<FormatCase> {
+protected:
+	void SetUp() override
+	{
+		const FormatCase& format = GetParam();
+		if (!AddonBuilt(format.type))
+			GTEST_SKIP() << "fmt_" << format.type << " is not built";
+		for (const std::string& tool : format.tools)
+			if (!ToolInstalled(tool))
+				GTEST_SKIP() << tool << " is not installed";
+		MakeDirs(fDir / "src/sub dir");
+		WriteFile(fDir / "src/plain.txt", "plain\n");
+		WriteFile(fDir / "src/sub dir/with blank.txt", std::string(5000, 'b'));
+		WriteFile(fDir / "src/sub dir/caf\xc3\xa9.txt", "accents\n");
+	}
+
+	std::string MadeByTheTool(const std::string& name)
+	{
+		std::string archive = fDir / name;
+		std::string command = Replace(GetParam().make, "{A}", Quote(archive));
+		EXPECT_EQ(0, Shell("cd " + Quote(fDir / "src") + " && " + command)) << command;
+		return archive;
+	}
+
+	std::set<std::string> ListedFiles(const std::string& archive)
+	{
+		std::set<std::string> files;
+		for (const auto& [path, folder] : ListedMembers(archive))
+			if (!folder)
+				files.insert(path);
+		return files;
+	}
+
+	TempDir fDir;
+};
+
+const std::set<std::string> kMembers = {"plain.txt", "sub dir/with blank.txt",
+	"sub dir/caf\xc3\xa9.txt"};
+
+TEST_P(CliFormat, ArchiveMadeByTheToolIsListedTestedAndExtracted)
+{
+	std::string archive = MadeByTheTool(std::string("made") + GetParam().extension);
+	EXPECT_EQ(kMembers, ListedFiles(archive));
+	if (GetParam().hasTest) {
+		CliResult tested = RunArchive({"test", archive});
+		EXPECT_EQ(0, tested.status) << tested.out << tested.err;
+	}
+	CliResult extracted = RunArchive({"extract", archive, "-C", fDir / "out"});
+	ASSERT_EQ(0, extracted.status) << extracted.err;
+	EXPECT_EQ(FilesBelow(fDir / "src"), FilesBelow(fDir / "out"));
+}
+
+TEST_P(CliFormat, ContentChoosesTheAddOnWhateverTheName)
+{
+	// A compressed tar goes to its compressor's add-on, which can test it; the tar add-on
+	// could not.
+	std::string archive = MadeByTheTool("data.bin");
+	EXPECT_EQ(kMembers, ListedFiles(archive));
+	if (GetParam().hasTest) {
+		EXPECT_EQ(0, RunArchive({"test", archive}).status);
+	}
+}
+
+TEST_P(CliFormat, RoundTripThroughTheCommand)
+{
+	std::string archive = fDir / (std::string("new") + GetParam().extension);
+	CliResult created = RunArchive({"create", archive, "-C", fDir / "src", "plain.txt",
+		"sub dir"});
+	ASSERT_EQ(0, created.status) << created.err;
+	EXPECT_EQ(kMembers, ListedFiles(archive));
+	CliResult extracted = RunArchive({"extract", archive, "-C", fDir / "out", "plain.txt"});
+	ASSERT_EQ(0, extracted.status) << extracted.err;
+	EXPECT_EQ((std::map<std::string, std::string>{{"plain.txt", "plain\n"}}),
+		FilesBelow(fDir / "out"));
+}
+
+TEST_P(CliFormat, DamagedArchiveFailsAndNamesTheStatus)
+{
+	std::string archive = MadeByTheTool(std::string("made") + GetParam().extension);
+	std::string data = ReadFile(archive);
+	// Keep the head the sniffer and the tool recognise, spoil the rest.
+	for (size_t i = std::min<size_t>(64, data.size() / 2); i < data.size(); i++)
+		data[i] = (char)(data[i] ^ 0x5a);
+	WriteFile(archive, data);
+	CliResult result = GetParam().hasTest ? RunArchive({"test", archive})
+		: RunArchive({"extract", archive, "-C", fDir / "out"});
+	EXPECT_EQ(1, result.status) << result.out << result.err;
+	EXPECT_NE(std::string::npos, result.err.find("archive: ")) << result.err;
+	EXPECT_NE(std::string::npos, result.err.find(" (")) << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, CliFormat, ::testing::ValuesIn(kFormats),
+	[](const ::testing::TestParamInfo<FormatCase>& info) { return info.param.type; });
+
+// A single compressed file (no tar inside) is one member.
+struct CompressorCase {
+	const char* type;
+	const char* tool;
+	const char* suffix;
+};
+
+std::ostream& operator<<(std::ostream& out, const CompressorCase& format)
+{
+	return out << format.type;
+}
+
+class CliSingleFile : public ::testing::TestWithParam<CompressorCase> {};
+
+TEST_P(CliSingleFile, ListsAndExtractsTheOneFile)
+{
+	const CompressorCase& format = GetParam();
+	if (!AddonBuilt(format.type))
+		GTEST_SKIP() << "fmt_" << format.type << " is not built";
+	if (!ToolInstalled(format.tool))
+		GTEST_SKIP() << format.tool << " is not installed";
+	TempDir dir;
+	WriteFile(dir / "notes.txt", "some notes\n");
+	ASSERT_EQ(0, Shell(std::string(format.tool) + " " + Quote(dir / "notes.txt")));
+	std::string archive = dir / (std::string("notes.txt") + format.suffix);
+	CliResult listed = RunArchive({"list", archive, "--json"});
+	ASSERT_EQ(0, listed.status) << listed.err;
+	Json json;
+	ASSERT_TRUE(ParseJson(listed.out, json)) << listed.out;
+	ASSERT_EQ(1u, json.Size());
+	EXPECT_EQ("notes.txt", json[0]["path"].text);
+	CliResult extracted = RunArchive({"extract", archive, "-C", dir / "out"});
+	ASSERT_EQ(0, extracted.status) << extracted.err;
+	EXPECT_EQ("some notes\n", ReadFile(dir / "out/notes.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Compressors, CliSingleFile, ::testing::Values(
+	CompressorCase{"gzip", "gzip", ".gz"}, CompressorCase{"xz", "xz", ".xz"},
+	CompressorCase{"bzip2", "bzip2", ".bz2"}),
+	[](const ::testing::TestParamInfo<CompressorCase>& info) { return info.param.type; });
+
+}	// namespace
+
+namespace {
+
+// A password read from standard input opens an archive the real tool encrypted.
+struct EncryptedCase {
+	const char* type;
+	std::vector<std::string> tools;
+	const char* extension;
+	const char* make;	// {A} the archive; the password is "Open $esame"
+};
+
+std::ostream& operator<<(std::ostream& out, const EncryptedCase& format)
+{
+	return out << format.type;
+}
+
+class CliEncrypted : public ::testing::TestWithParam<EncryptedCase> {};
+
+TEST_P(CliEncrypted, PasswordFromStandardInputOpensTheArchive)
+{
+	const EncryptedCase& format = GetParam();
+	if (!AddonBuilt(format.type))
+		GTEST_SKIP() << "fmt_" << format.type << " is not built";
+	for (const std::string& tool : format.tools)
+		if (!ToolInstalled(tool))
+			GTEST_SKIP() << tool << " is not installed";
+	TempDir dir;
+	MakeDirs(dir / "src");
+	WriteFile(dir / "src/secret.txt", "the secret\n");
+	std::string archive = dir / (std::string("locked") + format.extension);
+	std::string command = Replace(format.make, "{A}", Quote(archive));
+	ASSERT_EQ(0, Shell("cd " + Quote(dir / "src") + " && " + command)) << command;
+
+	CliResult wrong = RunArchive({"extract", archive, "-C", dir / "wrong", "--password"},
+		{"not it\n", "", {}});
+	EXPECT_EQ(1, wrong.status) << wrong.err;
+	EXPECT_NE("the secret\n", ReadFile(dir / "wrong/secret.txt"));
+
+	CliResult right = RunArchive({"extract", archive, "-C", dir / "right", "--password"},
+		{"Open $esame\n", "", {}});
+	ASSERT_EQ(0, right.status) << right.err;
+	EXPECT_EQ("the secret\n", ReadFile(dir / "right/secret.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, CliEncrypted, ::testing::Values(
+	EncryptedCase{"7zip", {"7za"}, ".7z",
+		"7za a -bd '-pOpen $esame' {A} secret.txt >/dev/null"},
+	EncryptedCase{"rar", {"rar", "unrar"}, ".rar",
+		"rar a -idq '-pOpen $esame' {A} secret.txt"}),
+	[](const ::testing::TestParamInfo<EncryptedCase>& info) { return info.param.type; });
+
+}	// namespace

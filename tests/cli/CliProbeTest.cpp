@@ -1,0 +1,208 @@
+// What the command hands an add-on through the Archiver interface, seen by a stand-in add-on
+// (tests/cli/probe): the password, the menu marks, the request, the listing columns.
+#include "CliRun.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+class CliProbe : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(Exists(std::string(kProbeAddons) + "/fmt_probe.so"));
+		fArchive = fDir / "sample.probe";
+		WriteFile(fArchive, "a.txt 10\ndocs/\ndocs/b c.txt 20\nencrypted\n");
+	}
+
+	std::vector<std::string> With(std::vector<std::string> args)
+	{
+		args.push_back("--addons");
+		args.push_back(kProbeAddons);
+		return args;
+	}
+
+	std::map<std::string, std::string> RunRecord(const std::string& folder)
+	{
+		std::map<std::string, std::string> record;
+		std::string text = ReadFile(folder + "/probe-run.txt");
+		size_t start = 0;
+		while (start < text.size()) {
+			size_t end = text.find('\n', start);
+			std::string line = text.substr(start, end - start);
+			size_t equals = line.find('=');
+			record[line.substr(0, equals)] += line.substr(equals + 1);
+			start = end + 1;
+		}
+		return record;
+	}
+
+	TempDir fDir;
+	std::string fArchive;
+};
+
+TEST_F(CliProbe, PasswordFromStandardInputReachesTheAddOnWhole)
+{
+	// Blanks, a dollar and a star stay: the password is one line, taken as it is.
+	CliResult extracted = RunArchive(With({"extract", fArchive, "-C", fDir / "out",
+		"--password"}), {" s3cr3t $HOME * \n", "", {}});
+	ASSERT_EQ(0, extracted.status) << extracted.err;
+	EXPECT_EQ(" s3cr3t $HOME * ", RunRecord(fDir / "out")["password"]);
+	EXPECT_EQ(std::string::npos, extracted.err.find("s3cr3t"));
+	EXPECT_EQ(std::string::npos, extracted.out.find("s3cr3t"));
+}
+
+TEST_F(CliProbe, NoPasswordWhenNotAsked)
+{
+	CliResult extracted = RunArchive(With({"extract", fArchive, "-C", fDir / "out"}),
+		{"unused\n", "", {}});
+	ASSERT_EQ(0, extracted.status) << extracted.err;
+	EXPECT_EQ("", RunRecord(fDir / "out")["password"]);
+}
+
+TEST_F(CliProbe, PasswordAskedButStandardInputEmpty)
+{
+	CliResult extracted = RunArchive(With({"extract", fArchive, "-C", fDir / "out",
+		"--password"}));
+	EXPECT_EQ(1, extracted.status);
+	EXPECT_NE(std::string::npos, extracted.err.find("no password")) << extracted.err;
+	EXPECT_FALSE(Exists(fDir / "out/probe-run.txt"));
+}
+
+TEST_F(CliProbe, SettingsMarkRadioAndCheckItemsByTheirLabels)
+{
+	CliResult extracted = RunArchive(With({"extract", fArchive, "-C", fDir / "out",
+		"--set", "Level/Fast", "--set", "Options/Keep going=on",
+		"--set", "Options/Read/write slowly=off", "docs/b c.txt"}));
+	ASSERT_EQ(0, extracted.status) << extracted.err;
+	std::map<std::string, std::string> record = RunRecord(fDir / "out");
+	EXPECT_EQ("Fast", record["level"]);
+	EXPECT_EQ("1", record["keep"]);
+	EXPECT_EQ("0", record["slow"]);
+	EXPECT_EQ("docs/b c.txt", record["member"]);
+	EXPECT_EQ("3", record["entries"]);
+}
+
+TEST_F(CliProbe, WrongSettingsAreUsageErrorsThatListTheChoices)
+{
+	const std::vector<std::string> wrong = {"Level/Slowest", "Level/Fast=off",
+		"Options/Keep going", "Nothing/Keep going=on"};
+	for (const std::string& setting : wrong) {
+		CliResult result = RunArchive(With({"extract", fArchive, "-C", fDir / "out", "--set",
+			setting}));
+		EXPECT_EQ(2, result.status) << setting;
+		EXPECT_FALSE(Exists(fDir / "out/probe-run.txt")) << setting;
+	}
+	CliResult result = RunArchive(With({"extract", fArchive, "--set", "Level/Slowest"}));
+	EXPECT_NE(std::string::npos, result.err.find("\"Options/Keep going\"=on|off")) << result.err;
+}
+
+TEST_F(CliProbe, SettingsCommandShowsTheMarksAsJson)
+{
+	CliResult settings = RunArchive(With({"settings", "probe", "--json"}));
+	ASSERT_EQ(0, settings.status) << settings.err;
+	Json json;
+	ASSERT_TRUE(ParseJson(settings.out, json)) << settings.out;
+	ASSERT_EQ(2u, json["menus"].Size());
+	const Json& level = json["menus"][0];
+	EXPECT_EQ("Level", level["title"].text);
+	EXPECT_TRUE(level["radio"].boolean);
+	EXPECT_FALSE(level["items"][0]["marked"].boolean);
+	EXPECT_EQ("Best (default)", level["items"][1]["label"].text);
+	EXPECT_TRUE(level["items"][1]["marked"].boolean);
+	EXPECT_FALSE(json["menus"][1]["radio"].boolean);
+}
+
+TEST_F(CliProbe, ListHidesExactlyTheColumnsTheAddOnNames)
+{
+	CliResult listed = RunArchive(With({"list", fArchive}));
+	ASSERT_EQ(0, listed.status) << listed.err;
+	std::string header = listed.out.substr(0, listed.out.find('\n'));
+	for (const char* shown : {"Size", "Packed", "Ratio", "Date", "Method", "Path"})
+		EXPECT_NE(std::string::npos, header.find(shown)) << shown;
+	EXPECT_EQ(std::string::npos, header.find("CRC"));
+	EXPECT_NE(std::string::npos, listed.out.find("docs/b c.txt"));
+	EXPECT_NE(std::string::npos, listed.err.find("encrypted")) << listed.err;
+}
+
+TEST_F(CliProbe, TestPrintsTheReportAndTheVerdict)
+{
+	CliResult passed = RunArchive(With({"test", fArchive}));
+	EXPECT_EQ(0, passed.status) << passed.err;
+	EXPECT_NE(std::string::npos, passed.out.find("probe report: all good"));
+	EXPECT_NE(std::string::npos, passed.out.find("test passed"));
+
+	WriteFile(fArchive, "a.txt 10\ndamaged\n");
+	CliResult failed = RunArchive(With({"test", fArchive}));
+	EXPECT_EQ(1, failed.status);
+	EXPECT_NE(std::string::npos, failed.out.find("probe report: 1 bad member"));
+	EXPECT_NE(std::string::npos, failed.err.find("archive: errors found (errf)"));
+	// The tool's own words come with the failure.
+	EXPECT_NE(std::string::npos, failed.err.find("probe: member 2 is damaged"));
+}
+
+TEST_F(CliProbe, CommentIsSetFromTextOrFileAndReadBack)
+{
+	ASSERT_EQ(0, RunArchive(With({"comment", fArchive, "--set", "first $comment"})).status);
+	EXPECT_EQ("first $comment\n", RunArchive(With({"comment", fArchive})).out);
+
+	WriteFile(fDir / "comment.txt", "line one\nline two\n");
+	ASSERT_EQ(0, RunArchive(With({"comment", fArchive, "--set-file",
+		fDir / "comment.txt"})).status);
+	EXPECT_EQ("line one\nline two\n", RunArchive(With({"comment", fArchive})).out);
+
+	ASSERT_EQ(0, RunArchive(With({"comment", fArchive, "--set-file", "-"}),
+		{"from input\n", "", {}}).status);
+	EXPECT_EQ("from input\n", RunArchive(With({"comment", fArchive})).out);
+}
+
+// On a terminal the password is asked for and typed without echo.
+TEST_F(CliProbe, PasswordTypedOnATerminalIsNotEchoed)
+{
+	std::string out = fDir / "out";
+	std::vector<std::string> args = With({"extract", fArchive, "-C", out, "--password",
+		"--no-progress"});
+	std::vector<char*> argv = {const_cast<char*>(kArchiveCommand)};
+	for (std::string& arg : args)
+		argv.push_back(&arg[0]);
+	argv.push_back(nullptr);
+	int terminal = -1;
+	pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+	ASSERT_GE(pid, 0);
+	if (pid == 0) {
+		execv(kArchiveCommand, argv.data());
+		_exit(127);
+	}
+	// Everything the terminal shows, until the command closes it.
+	std::string shown;
+	bool typed = false;
+	for (;;) {
+		struct pollfd ready = {terminal, POLLIN, 0};
+		if (poll(&ready, 1, 10000) <= 0)
+			break;
+		char buffer[512];
+		ssize_t got = read(terminal, buffer, sizeof(buffer));
+		if (got <= 0)
+			break;
+		shown.append(buffer, got);
+		if (!typed && shown.find("Password: ") != std::string::npos) {
+			ASSERT_EQ(11, write(terminal, "tty secret\n", 11));
+			typed = true;
+		}
+	}
+	close(terminal);
+	int raw = 0;
+	waitpid(pid, &raw, 0);
+	EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << shown;
+	EXPECT_TRUE(typed) << shown;
+	EXPECT_EQ(std::string::npos, shown.find("tty secret")) << shown;
+	EXPECT_EQ("tty secret", RunRecord(out)["password"]);
+}
+
+}	// namespace

@@ -1,0 +1,586 @@
+// fmt_gzip, fmt_xz and fmt_bzip2 against the stand-in tool: the command lines and shell texts
+// (decompress, recompress at level n, -t, -lv), the name of the temporary tar, both modes, the
+// single-file listings, and the status of each operation.
+#include "CompressedTestSupport.h"
+
+#include "ArchiverCodes.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+#include <utime.h>
+
+namespace {
+
+typedef std::vector<std::string> Strings;
+
+const char* const kGzipHeader =
+	"method  crc     date  time           compressed        uncompressed  ratio "
+	"uncompressed_name";
+
+class CompressedContractTest : public ::testing::TestWithParam<FormatCase> {
+protected:
+	CompressedContractTest()
+		: fStandIn({GetParam().tool, "tar"}), fAddon(GetParam().addon)
+	{
+	}
+
+	void SetUp() override
+	{
+		ASSERT_NE(nullptr, fAddon.Get()) << fAddon.Error();
+	}
+
+	// Add with a folder leaves the process there; the folder goes with the test.
+	void TearDown() override
+	{
+		EXPECT_EQ(0, chdir("/"));
+	}
+
+	std::string Tool() const { return GetParam().tool; }
+	std::string ToolPath() const { return fStandIn.ToolPath(Tool()); }
+	std::string TempFolder() const { return fAddon->TempDirectoryPath(); }
+
+	// The argument lists of the compressor's runs, without the program.
+	std::vector<Strings> ToolRuns(const std::string& tool) const
+	{
+		std::vector<Strings> runs;
+		for (const StandInCall& call : fStandIn.Calls()) {
+			if (call.tool == tool)
+				runs.emplace_back(call.args.begin() + 1, call.args.end());
+		}
+		return runs;
+	}
+	std::vector<Strings> CompressorRuns() const { return ToolRuns(Tool()); }
+
+	// Opens an archive of that name whose "decompressed" form is what the script prints.
+	status_t OpenArchive(const std::string& name, const std::string& script,
+		const std::string& content = "compressed bytes")
+	{
+		fArchive = fDir / name;
+		WriteFile(fArchive, content);
+		fStandIn.Script(Tool(), script);
+		fArchiveRef = RefFor(fArchive);
+		return fAddon->Open(&fArchiveRef, nullptr);
+	}
+
+	// A compressed tar, opened, with the stand-in's listing empty.
+	void OpenTar()
+	{
+		ASSERT_EQ(RESULT_DONE, OpenArchive("x" + GetParam().extension, "out tar bytes"));
+		fTempTar = TempFolder() + "/x.tar";
+		ASSERT_TRUE(fAddon->CanAddFiles());
+	}
+
+	// A single compressed file holding text, opened.
+	void OpenSingle()
+	{
+		ASSERT_EQ(RESULT_DONE, OpenArchive("notes.txt" + GetParam().single, "out hello"));
+		ASSERT_FALSE(fAddon->CanAddFiles());
+	}
+
+	StandIn fStandIn;
+	LoadedAddon fAddon;
+	TempDir fDir;
+	std::string fArchive;
+	std::string fTempTar;
+	entry_ref fArchiveRef;
+};
+
+TEST_P(CompressedContractTest, ConstructionRegistersTheFormatAndBuildsTheLevelMenu)
+{
+	EXPECT_EQ(RESULT_DONE, fAddon->InitCheck());
+	EXPECT_EQ(Tool(), fAddon->ArchiveType());
+	EXPECT_EQ(GetParam().extension, fAddon->ArchiveExtension());
+	BList* types = fAddon->MimeTypeList();
+	ASSERT_EQ((int32)GetParam().mimeTypes.size(), types->CountItems());
+	for (size_t i = 0; i < GetParam().mimeTypes.size(); i++)
+		EXPECT_STREQ(GetParam().mimeTypes[i].c_str(), (const char*)types->ItemAt(i));
+	EXPECT_TRUE(fAddon->NeedsTempDirectory());
+	EXPECT_FALSE(fAddon->CanReplaceFiles());
+	EXPECT_FALSE(fAddon->CanPartiallyOpen());
+
+	BMenu* settings = fAddon->SettingsMenu();
+	ASSERT_NE(nullptr, settings);
+	EXPECT_STREQ(Tool().c_str(), settings->Name());
+	ASSERT_EQ(1, settings->CountItems());
+	BMenu* levels = settings->SubmenuAt(0);
+	ASSERT_NE(nullptr, levels);
+	EXPECT_STREQ("Compression Level", levels->Name());
+	EXPECT_TRUE(levels->IsRadioMode());
+	Strings labels;
+	for (int32 i = 0; i < levels->CountItems(); i++) {
+		labels.push_back(levels->ItemAt(i)->Label());
+		EXPECT_EQ(nullptr, levels->ItemAt(i)->Message());
+	}
+	EXPECT_EQ((Strings{"1 (Fastest)", "2", "3", "4", "5", "6 (Default)", "7", "8", "9 (Best)"}),
+		labels);
+	EXPECT_EQ(5, levels->FindMarkedIndex());
+}
+
+// The compressor alone decides fError; a missing tar shows only in the tar steps.
+TEST_P(CompressedContractTest, OnlyTheCompressorDecidesTheConstructionResult)
+{
+	const char* path = getenv("PATH");
+	std::string oldPath = path ? path : "";
+	StandIn onlyTar({"tar"});
+	setenv("PATH", onlyTar.BinDir().c_str(), 1);
+	{
+		LoadedAddon withoutCompressor(GetParam().addon);
+		EXPECT_EQ(RESULT_BINARY_MISSING, withoutCompressor->InitCheck());
+	}
+	StandIn onlyCompressor({Tool()});
+	setenv("PATH", onlyCompressor.BinDir().c_str(), 1);
+	{
+		LoadedAddon withoutTar(GetParam().addon);
+		EXPECT_EQ(RESULT_DONE, withoutTar->InitCheck());
+	}
+	setenv("PATH", oldPath.c_str(), 1);
+}
+
+TEST_P(CompressedContractTest, OpenDecompressesIntoTheTemporaryTarAndListsIt)
+{
+	fStandIn.Script("tar", "out -rw-r--r-- u/g 5 2009-05-01 12:34 a b.txt");
+	ASSERT_EQ(RESULT_DONE, OpenArchive("x" + GetParam().extension, "out tar bytes"));
+	std::string tempTar = TempFolder() + "/x.tar";
+	EXPECT_EQ("tar bytes\n", ReadFile(tempTar));
+	ASSERT_EQ(1u, CompressorRuns().size());
+	EXPECT_EQ((Strings{"-c", "-d", fArchive}), CompressorRuns()[0]);
+	ASSERT_EQ(1u, ToolRuns("tar").size());
+	EXPECT_EQ((Strings{"-tv", "-f", tempTar}), ToolRuns("tar")[0]);
+	EXPECT_EQ((std::vector<std::pair<std::string, bool>>{{"a b.txt", false}}),
+		EntryNames(fAddon.Get()));
+	// Between operations the archive is the compressed file again.
+	EXPECT_STREQ(fArchive.c_str(), fAddon->fArchivePath.Path());
+	EXPECT_EQ(fArchiveRef, fAddon->fArchiveRef);
+}
+
+struct NameCase {
+	std::string tool;
+	std::string archive;
+	std::string tempTar;	// the temporary tar's leaf
+};
+
+// OutputFileName, seen as the name of the temporary tar Open writes.
+TEST(CompressedNamesTest, TheTemporaryTarTakesTheOutputFileName)
+{
+	const std::vector<NameCase> cases = {
+		{"gzip", "report.tar.gz", "report.tar"},
+		{"gzip", "report.TAR.GZ", "report.TAR"},
+		{"gzip", "x.tgz", "x.tar"},
+		{"gzip", "y.TGZ", "y.tar"},
+		{"gzip", "old.tar.Z", "old.tar"},
+		{"gzip", "notes.txt.gz", "notes.txt"},
+		{"gzip", "a.gz.bak", "a"},		// the occurrence need not end the name
+		{"gzip", ".gz", ".gz"},			// an occurrence at the start does not count
+		{"gzip", "plain", "plain"},
+		{"xz", "x.tar.xz", "x.tar"},
+		{"xz", "z.txz", "z.tar"},
+		{"xz", "notes.xzip", "notes"},
+		{"xz", ".xz", ".xz"},
+		{"bzip2", "x.tar.bz2", "x.tar"},
+		{"bzip2", "t.tbz", "t.tar"},
+		{"bzip2", "t2.tbz2", "t2.tar"},
+		{"bzip2", "y.bz", "y"},
+		{"bzip2", ".bz2", ".bz2"},
+	};
+	for (const NameCase& test : cases) {
+		SCOPED_TRACE(test.tool + " " + test.archive);
+		StandIn standIn({test.tool, "tar"});
+		std::string content = "content of " + test.archive;
+		standIn.Script(test.tool, "out " + content);
+		LoadedAddon addon("fmt_" + test.tool);
+		TempDir dir;
+		WriteFile(dir / test.archive, "x");
+		entry_ref ref = RefFor(dir / test.archive);
+		addon->Open(&ref, nullptr);
+		EXPECT_EQ(content + "\n",
+			ReadFile(std::string(addon->TempDirectoryPath()) + "/" + test.tempTar));
+	}
+}
+
+TEST_P(CompressedContractTest, ATarFoundByItsContentOpensInTarMode)
+{
+	ASSERT_EQ(RESULT_DONE, OpenArchive("data" + GetParam().single,
+		"outfile " FIXTURE_DIR "/compressed/one-member.tar"));
+	ASSERT_EQ(1u, ToolRuns("tar").size());
+	EXPECT_EQ((Strings{"-tv", "-f", TempFolder() + "/data"}), ToolRuns("tar")[0]);
+	EXPECT_TRUE(fAddon->CanAddFiles());
+}
+
+struct ListingCase {
+	const char* what;
+	std::string output;		// what "-lv" prints (and the decompression too)
+	std::vector<Strings> entries;	// name, size, packed size, method, CRC
+};
+
+// The gzip and xz single-file listing reads the table form of the tool's "-lv" and today's xz
+// report form; no other line gives an entry.
+TEST(CompressedListingTest, SingleFileListingGivesOneTrueEntryPerFile)
+{
+	const std::string partLine =
+		"defla af083b2d Dec 21 23:51                  42                  12 -16.7% notes.txt";
+	const std::vector<ListingCase> cases = {
+		{"table form", std::string(kGzipHeader) + "\n" + partLine,
+			{{"notes.txt", "12", "42", "defla", "af083b2d"}}},
+		{"blanks in the name", std::string(kGzipHeader)
+			+ "\ndefla 1234abcd Jan  1 00:00   100   400  75.0% a  b c",
+			{{"a  b c", "400", "100", "defla", "1234abcd"}}},
+		{"lines of no known form", std::string(kGzipHeader) + "\ngzip: notes.txt.gz: bad\n"
+			"defla af083b2d Dec 21 23:51   42   12 -16.7%\n\n" + partLine + "\ntrailing text",
+			{{"notes.txt", "12", "42", "defla", "af083b2d"}}},
+		{"xz report", "notes.txt.xz (1/1)\n  Streams:           1\n  Blocks:            1\n"
+			"  Compressed size:   68 B\n  Uncompressed size: 12 B\n  Ratio:             5.667\n"
+			"  Check:             CRC64\n  Stream Padding:    0 B\n  Streams:\n"
+			"    Stream    Blocks      CompOffset    UncompOffset        CompSize      "
+			"UncompSize  Ratio  Check      Padding\n"
+			"         1         1               0               0              68"
+			"              12  5.667  CRC64            0",
+			{{"notes.txt", "12", "68", "-", "CRC64"}}},
+		{"xz report in KiB", "notes.txt.xz (1/1)\n"
+			"  Compressed size:   2929.9 KiB (3,000,212 B)\n"
+			"  Uncompressed size: 2929.7 KiB (3000000 B)\n  Check:             CRC32",
+			{{"notes.txt", "3000000", "3000212", "-", "CRC32"}}},
+		{"xz report of a damaged file", "notes.txt.xz (1/1)", {}},
+	};
+	for (const char* tool : {"gzip", "xz"}) {
+		for (const ListingCase& test : cases) {
+			SCOPED_TRACE(std::string(tool) + ": " + test.what);
+			StandIn standIn({tool, "tar"});
+			std::string script;
+			size_t start = 0;
+			while (start <= test.output.size()) {
+				size_t end = test.output.find('\n', start);
+				if (end == std::string::npos)
+					end = test.output.size();
+				script += "out " + test.output.substr(start, end - start) + "\n";
+				start = end + 1;
+			}
+			standIn.Script(tool, script);
+			LoadedAddon addon(std::string("fmt_") + tool);
+			TempDir dir;
+			std::string archive = dir / (std::string("notes.txt.") + tool);
+			WriteFile(archive, "x");
+			struct utimbuf times = {1000000000, 1000000000};
+			utime(archive.c_str(), &times);
+			entry_ref ref = RefFor(archive);
+			ASSERT_EQ(RESULT_DONE, addon->Open(&ref, nullptr));
+
+			std::vector<StandInCall> calls = standIn.Calls();
+			ASSERT_EQ(2u, calls.size());
+			EXPECT_EQ((Strings{standIn.ToolPath(tool), "-lv", std::string("notes.txt.") + tool}),
+				calls[1].args);
+			EXPECT_EQ(dir.Path(), calls[1].cwd);
+			std::vector<Strings> entries;
+			for (int32 i = 0; i < addon->EntriesList()->CountItems(); i++) {
+				ArchiveEntry* entry = EntryAt(addon.Get(), i);
+				entries.push_back({entry->fPathStr, entry->fSizeStr, entry->fPackedStr,
+					entry->fMethodStr, entry->fCRCStr});
+				EXPECT_FALSE(entry->fIsDir);
+				EXPECT_EQ(1000000000, entry->fDateTime);
+			}
+			EXPECT_EQ(test.entries, entries);
+		}
+	}
+}
+
+TEST_P(CompressedContractTest, SingleFileModeListsAndHidesAsTheFormatDoes)
+{
+	OpenSingle();
+	BList columns;
+	int values[7];
+	for (int& value : values)
+		columns.AddItem(&value);
+	BList hidden = fAddon->HiddenColumns(&columns);
+	if (GetParam().toolListing) {
+		EXPECT_EQ(0, hidden.CountItems());
+		return;
+	}
+	// bzip2 has no listing switch: the decompressed file stands for the member.
+	ASSERT_EQ(1u, CompressorRuns().size());
+	ASSERT_EQ(1, fAddon->EntriesList()->CountItems());
+	ArchiveEntry* entry = EntryAt(fAddon.Get(), 0);
+	EXPECT_STREQ("notes.txt", entry->fPathStr);
+	EXPECT_STREQ("6", entry->fSizeStr);
+	EXPECT_STREQ("-", entry->fPackedStr);
+	EXPECT_STREQ("-", entry->fMethodStr);
+	EXPECT_STREQ("-", entry->fCRCStr);
+	ASSERT_EQ(4, hidden.CountItems());
+	EXPECT_EQ(&values[2], hidden.ItemAt(0));
+	EXPECT_EQ(&values[3], hidden.ItemAt(1));
+	EXPECT_EQ(&values[4], hidden.ItemAt(2));
+	EXPECT_EQ(&values[6], hidden.ItemAt(3));
+}
+
+TEST_P(CompressedContractTest, TarModeHidesTheTarColumns)
+{
+	OpenTar();
+	BList columns;
+	int values[7];
+	for (int& value : values)
+		columns.AddItem(&value);
+	BList hidden = fAddon->HiddenColumns(&columns);
+	ASSERT_EQ(3, hidden.CountItems());
+	EXPECT_EQ(&values[2], hidden.ItemAt(0));
+	EXPECT_EQ(&values[3], hidden.ItemAt(1));
+	EXPECT_EQ(&values[6], hidden.ItemAt(2));
+}
+
+TEST_P(CompressedContractTest, SingleFileExtractDecompressesIntoTheDestination)
+{
+	OpenSingle();
+	TempDir destination;
+	entry_ref destinationRef = RefFor(destination.Path());
+	ProgressRecorder progress;
+	fStandIn.Script(Tool(), "out the text");
+	BMessage request = PathsMessage({"ignored"});
+	EXPECT_EQ(RESULT_DONE, fAddon->Extract(&destinationRef, &request, progress.Messenger(),
+		nullptr));
+	EXPECT_EQ((std::map<std::string, std::string>{{"notes.txt", "the text\n"}}),
+		ListTree(destination.Path()));
+	EXPECT_EQ((Strings{"-c", "-d", fArchive}), CompressorRuns().back());
+	ASSERT_EQ(1u, progress.Records().size());
+	EXPECT_EQ(MSG_PROGRESS, progress.Records()[0].what);
+	EXPECT_FLOAT_EQ(1.0f, progress.Records()[0].delta);
+	EXPECT_FALSE(progress.Records()[0].hasText);
+}
+
+TEST_P(CompressedContractTest, SingleFileExtractIntoTheTemporaryFolderRunsNothing)
+{
+	OpenSingle();
+	size_t runs = fStandIn.Calls().size();
+	entry_ref temporary = RefFor(TempFolder());
+	ProgressRecorder progress;
+	EXPECT_EQ(RESULT_DONE, fAddon->Extract(&temporary, nullptr, progress.Messenger(), nullptr));
+	EXPECT_EQ(runs, fStandIn.Calls().size());
+	EXPECT_TRUE(progress.Records().empty());
+	EXPECT_EQ("hello\n", ReadFile(TempFolder() + "/notes.txt"));
+}
+
+// A failed decompression is reported, and a file already at the output keeps its content.
+TEST_P(CompressedContractTest, FailedSingleFileExtractKeepsWhatWasThere)
+{
+	OpenSingle();
+	TempDir destination;
+	WriteFile(destination / "notes.txt", "precious");
+	entry_ref destinationRef = RefFor(destination.Path());
+	fStandIn.Script(Tool(), "out half of it\nerr " + Tool() + ": corrupt data\nexit 1");
+	EXPECT_EQ(RESULT_ERRORS_FOUND, fAddon->Extract(&destinationRef, nullptr, nullptr, nullptr));
+	EXPECT_EQ((std::map<std::string, std::string>{{"notes.txt", "precious"}}),
+		ListTree(destination.Path()));
+
+	unlink(fArchive.c_str());
+	ProgressRecorder progress;
+	EXPECT_EQ(RESULT_ARCHIVE_MISSING, fAddon->Extract(&destinationRef, nullptr,
+		progress.Messenger(), nullptr));
+}
+
+struct TestCase {
+	const char* script;
+	status_t result;
+	const char* report;	// null: left as the caller set it
+};
+
+TEST_P(CompressedContractTest, TestReadsTheToolsErrorStream)
+{
+	const std::vector<TestCase> cases = {
+		{"out ignored output", RESULT_DONE, nullptr},
+		{"err x: invalid compressed data--crc error", RESULT_ERRORS_FOUND,
+			"x: invalid compressed data--crc error\n"},
+	};
+	for (bool tarMode : {true, false}) {
+		if (tarMode)
+			OpenTar();
+		else
+			OpenSingle();
+		for (const TestCase& test : cases) {
+			SCOPED_TRACE(std::string(tarMode ? "tar mode: " : "single file: ") + test.script);
+			fStandIn.Script(Tool(), test.script);
+			char untouched[] = "untouched";
+			char* report = untouched;
+			ProgressRecorder progress;
+			EXPECT_EQ(test.result, fAddon->Test(report, progress.Messenger(), nullptr));
+			EXPECT_EQ((Strings{"-t", fArchive}), CompressorRuns().back());
+			if (test.report == nullptr)
+				EXPECT_EQ(untouched, report);
+			else {
+				EXPECT_STREQ(test.report, report);
+				if (report != untouched)
+					delete[] report;
+			}
+			ASSERT_EQ(1u, progress.Records().size());
+			EXPECT_FALSE(progress.Records()[0].hasText);
+		}
+	}
+	unlink(fArchive.c_str());
+	char untouched[] = "untouched";
+	char* report = untouched;
+	EXPECT_EQ(RESULT_ARCHIVE_MISSING, fAddon->Test(report, nullptr, nullptr));
+	EXPECT_EQ(nullptr, report);
+}
+
+// The level marked in the menu reaches the compressor: "-6" untouched, else the marked one.
+TEST_P(CompressedContractTest, RecompressionUsesTheMarkedLevel)
+{
+	OpenTar();
+	fStandIn.Script("tar", "out a");
+	fStandIn.Script(Tool(), "out recompressed");
+	BMessage files = PathsMessage({"a"});
+	BMessage added;
+	EXPECT_EQ(RESULT_DONE, fAddon->Add(false, fDir.Path().c_str(), &files, &added, nullptr,
+		nullptr));
+	EXPECT_EQ((Strings{"-c", "-6", fTempTar}), CompressorRuns().back());
+	EXPECT_EQ("recompressed\n", ReadFile(fArchive));
+	EXPECT_EQ((Strings{"-pv", "-f", fTempTar, "-r", "a"}), ToolRuns("tar").back());
+	EXPECT_EQ((Strings{"a"}), StringsOf(added));
+
+	MarkItem(fAddon.Get(), "9 (Best)");
+	BMessage request = PathsMessage({"a"});
+	char* report = nullptr;
+	EXPECT_EQ(RESULT_DONE, fAddon->Delete(report, &request, nullptr, nullptr));
+	EXPECT_EQ((Strings{"-pv", "-f", fTempTar, "--delete", "a"}), ToolRuns("tar").back());
+	EXPECT_EQ((Strings{"-c", "-9", fTempTar}), CompressorRuns().back());
+
+	MarkItem(fAddon.Get(), "1 (Fastest)");
+	EXPECT_EQ(RESULT_DONE, fAddon->Add(false, nullptr, &files, nullptr, nullptr, nullptr));
+	EXPECT_EQ((Strings{"-c", "-1", fTempTar}), CompressorRuns().back());
+	EXPECT_STREQ(fArchive.c_str(), fAddon->fArchivePath.Path());
+}
+
+// A compressor that fails leaves the archive as it was, reports it, and leaves no new file
+// beside it; the temporary tar is made the archive's decompressed form again.
+TEST_P(CompressedContractTest, FailedRecompressionKeepsTheArchive)
+{
+	OpenTar();
+	WriteFile(fArchive, "the archive as it was");
+	fStandIn.Script("tar", "out a");
+	fStandIn.Script(Tool(), "out half written\nerr " + Tool() + ": No space left on device\n"
+		"exit 1");
+	BMessage files = PathsMessage({"a"});
+	EXPECT_EQ(RESULT_ERRORS_FOUND, fAddon->Add(false, nullptr, &files, nullptr, nullptr,
+		nullptr));
+	EXPECT_EQ("the archive as it was", ReadFile(fArchive));
+	EXPECT_EQ((std::map<std::string, std::string>{{"x" + GetParam().extension,
+		"the archive as it was"}}), ListTree(fDir.Path()));
+	std::vector<Strings> runs = CompressorRuns();
+	ASSERT_GE(runs.size(), 2u);
+	EXPECT_EQ((Strings{"-c", "-6", fTempTar}), runs[runs.size() - 2]);
+	EXPECT_EQ((Strings{"-c", "-d", fArchive}), runs.back());
+}
+
+TEST_P(CompressedContractTest, CancelledTarStepLeavesTheArchiveAsItWas)
+{
+	OpenTar();
+	WriteFile(fArchive, "the archive as it was");
+	fStandIn.Script("tar", "out a\nout b");
+	fStandIn.Script(Tool(), "out rebuilt tar");
+	size_t runsBefore = CompressorRuns().size();
+	volatile bool cancel = true;
+	BMessage files = PathsMessage({"a", "b"});
+	EXPECT_EQ(RESULT_CANCELLED, fAddon->Add(false, nullptr, &files, nullptr, nullptr, &cancel));
+	EXPECT_EQ("the archive as it was", ReadFile(fArchive));
+	// No recompression; the temporary tar is decompressed from the archive again.
+	std::vector<Strings> runs = CompressorRuns();
+	ASSERT_EQ(runsBefore + 1, runs.size());
+	EXPECT_EQ((Strings{"-c", "-d", fArchive}), runs.back());
+	EXPECT_EQ("rebuilt tar\n", ReadFile(fTempTar));
+}
+
+// When the temporary tar is not the one this object left (another archive of the same name
+// opened in the same temporary folder), it is rebuilt from the archive before tar changes it.
+TEST_P(CompressedContractTest, AForeignTemporaryTarIsRebuiltBeforeAChange)
+{
+	OpenTar();
+	WriteFile(fTempTar, "another archive's members");
+	fStandIn.Script("tar", "out a");
+	fStandIn.Script(Tool(), "out this archive's members");
+	BMessage files = PathsMessage({"a"});
+	EXPECT_EQ(RESULT_DONE, fAddon->Add(false, nullptr, &files, nullptr, nullptr, nullptr));
+	std::vector<Strings> runs = CompressorRuns();
+	ASSERT_GE(runs.size(), 2u);
+	EXPECT_EQ((Strings{"-c", "-d", fArchive}), runs[runs.size() - 2]);
+	EXPECT_EQ((Strings{"-c", "-6", fTempTar}), runs.back());
+}
+
+TEST_P(CompressedContractTest, SingleFilesCannotBeChanged)
+{
+	OpenSingle();
+	size_t runs = fStandIn.Calls().size();
+	BMessage files = PathsMessage({"a"});
+	char* report = nullptr;
+	EXPECT_EQ(RESULT_NOT_SUPPORTED, fAddon->Add(false, nullptr, &files, nullptr, nullptr,
+		nullptr));
+	EXPECT_EQ(RESULT_NOT_SUPPORTED, fAddon->Delete(report, &files, nullptr, nullptr));
+	EXPECT_EQ(runs, fStandIn.Calls().size());
+	EXPECT_EQ("compressed bytes", ReadFile(fArchive));
+}
+
+// A tar step that never ran changes nothing, so nothing is recompressed: a removed archive is
+// not brought back from the temporary tar.
+TEST_P(CompressedContractTest, NothingIsRecompressedWhenTheTarStepDidNotRun)
+{
+	OpenTar();
+	BMessage wrongType;
+	wrongType.AddInt32("path", 1);
+	char* report = nullptr;
+	EXPECT_EQ(RESULT_UNKNOWN_ERROR, fAddon->Delete(report, &wrongType, nullptr, nullptr));
+	unlink(fArchive.c_str());
+	BMessage files = PathsMessage({"a"});
+	EXPECT_EQ(RESULT_ARCHIVE_MISSING, fAddon->Add(false, nullptr, &files, nullptr, nullptr,
+		nullptr));
+	EXPECT_EQ(RESULT_ARCHIVE_MISSING, fAddon->Delete(report, &files, nullptr, nullptr));
+	EXPECT_EQ(nullptr, report);
+	EXPECT_EQ(1u, CompressorRuns().size());
+	EXPECT_FALSE(Exists(fArchive));
+}
+
+TEST_P(CompressedContractTest, CreateStartsFromAnEmptyTemporaryTar)
+{
+	std::string archive = fDir / ("new" + GetParam().extension);
+	std::string tempTar = TempFolder() + "/new.tar";
+	WriteFile(tempTar, "stale members of an earlier archive");
+	fStandIn.Script("tar", "out a");
+	fStandIn.Script(Tool(), "out new archive");
+	BPath path(archive.c_str());
+	BMessage files = PathsMessage({"a"});
+	BMessage added;
+	EXPECT_EQ(RESULT_DONE, fAddon->Create(&path, fDir.Path().c_str(), &files, &added, nullptr,
+		nullptr));
+	EXPECT_FALSE(Exists(tempTar));	// the stand-in tar wrote nothing into the new one
+	EXPECT_EQ((Strings{"-pv", "-f", tempTar, "-r", "a"}), ToolRuns("tar").back());
+	EXPECT_EQ((Strings{"-c", "-6", tempTar}), CompressorRuns().back());
+	EXPECT_EQ("new archive\n", ReadFile(archive));
+	EXPECT_EQ(RefFor(archive), fAddon->fArchiveRef);
+	EXPECT_TRUE(fAddon->CanAddFiles());
+}
+
+// Every path in a shell text is taken literally, whatever it holds.
+TEST_P(CompressedContractTest, ShellTextsTakePathsLiterally)
+{
+	TempDir workingFolder;
+	ASSERT_EQ(0, chdir(workingFolder.Path().c_str()));
+	std::string name = "it's \"q\" $HOME `touch pwned1` $(touch pwned2); touch pwned3\n"
+		"& | * ?" + GetParam().extension;
+	std::string tempTar = TempFolder() + "/" + name.substr(0, name.size()
+		- GetParam().extension.size()) + ".tar";
+	fStandIn.Script("tar", "out a");
+	ASSERT_EQ(RESULT_DONE, OpenArchive(name, "out tar bytes"));
+	EXPECT_EQ("tar bytes\n", ReadFile(tempTar));
+	fStandIn.Script(Tool(), "out recompressed");
+	BMessage files = PathsMessage({"a"});
+	EXPECT_EQ(RESULT_DONE, fAddon->Add(false, nullptr, &files, nullptr, nullptr, nullptr));
+	EXPECT_EQ("recompressed\n", ReadFile(fArchive));
+	std::vector<Strings> runs = CompressorRuns();
+	ASSERT_EQ(2u, runs.size());
+	EXPECT_EQ((Strings{"-c", "-d", fArchive}), runs[0]);
+	EXPECT_EQ((Strings{"-c", "-6", tempTar}), runs[1]);
+	for (const std::string& folder : {workingFolder.Path(), fDir.Path()})
+		for (const char* sentinel : {"pwned1", "pwned2", "pwned3"})
+			EXPECT_FALSE(Exists(folder + "/" + sentinel)) << folder << " " << sentinel;
+	ASSERT_EQ(0, chdir("/"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, CompressedContractTest, ::testing::ValuesIn(Formats()),
+	FormatName);
+
+}	// namespace

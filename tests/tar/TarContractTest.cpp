@@ -1,0 +1,396 @@
+// fmt_tar against the stand-in tool: the exact argument lists, the listing, extraction and add
+// parsers, the progress messages and the status codes.
+#include "TestSupport.h"
+
+#include "ArchiverCodes.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+
+namespace {
+
+typedef std::vector<std::string> Strings;
+
+ArchiveEntry* EntryAt(Archiver* archiver, int32 index)
+{
+	return static_cast<ArchiveEntry*>(archiver->EntriesList()->ItemAt(index));
+}
+
+time_t LocalTime(int year, int month, int day, int hour, int minute)
+{
+	struct tm brokenDown = {};
+	brokenDown.tm_year = year - 1900;
+	brokenDown.tm_mon = month - 1;
+	brokenDown.tm_mday = day;
+	brokenDown.tm_hour = hour;
+	brokenDown.tm_min = minute;
+	brokenDown.tm_isdst = -1;
+	return mktime(&brokenDown);
+}
+
+class TarContractTest : public ::testing::Test {
+protected:
+	TarContractTest()
+		: fStandIn({"tar"}), fAddon("fmt_tar"), fArchive(fDir / "a.tar")
+	{
+		WriteFile(fArchive, "");
+		fArchiveRef = RefFor(fArchive);
+	}
+
+	std::string Tar() const { return fStandIn.ToolPath("tar"); }
+
+	status_t OpenWith(const std::string& script)
+	{
+		fStandIn.Script("tar", script);
+		return fAddon->Open(&fArchiveRef, nullptr);
+	}
+
+	// Opens the archive first (with an empty listing), so that the later operations know it.
+	void OpenEmpty()
+	{
+		ASSERT_EQ(RESULT_DONE, OpenWith(""));
+	}
+
+	StandIn fStandIn;
+	LoadedAddon fAddon;
+	TempDir fDir;
+	std::string fArchive;
+	entry_ref fArchiveRef;
+};
+
+TEST_F(TarContractTest, ConstructionRegistersTheTarTypes)
+{
+	ASSERT_NE(nullptr, fAddon.Get()) << fAddon.Error();
+	EXPECT_EQ(RESULT_DONE, fAddon->InitCheck());
+	EXPECT_STREQ("tar", fAddon->ArchiveType());
+	EXPECT_STREQ(".tar", fAddon->ArchiveExtension());
+	ASSERT_EQ(2, fAddon->MimeTypeList()->CountItems());
+	EXPECT_STREQ("application/tar", (const char*)fAddon->MimeTypeList()->ItemAt(0));
+	EXPECT_STREQ("application/x-tar", (const char*)fAddon->MimeTypeList()->ItemAt(1));
+	EXPECT_EQ(nullptr, fAddon->SettingsMenu());
+	EXPECT_FALSE(fAddon->CanReplaceFiles());
+	EXPECT_FALSE(fAddon->CanPartiallyOpen());
+}
+
+TEST(TarConstructionTest, MissingToolIsReported)
+{
+	TempDir empty;
+	std::string oldPath = getenv("PATH");
+	setenv("PATH", empty.Path().c_str(), 1);
+	LoadedAddon addon("fmt_tar");
+	setenv("PATH", oldPath.c_str(), 1);
+	ASSERT_NE(nullptr, addon.Get()) << addon.Error();
+	EXPECT_EQ(RESULT_BINARY_MISSING, addon->InitCheck());
+}
+
+TEST_F(TarContractTest, HiddenColumnsAreAllButTheFirstTwoAndTheFifthAndSixth)
+{
+	int columns[8];
+	BList given;
+	for (int& column : columns)
+		given.AddItem(&column);
+	BList hidden = fAddon->HiddenColumns(&given);
+	ASSERT_EQ(4, hidden.CountItems());
+	EXPECT_EQ(&columns[2], hidden.ItemAt(0));
+	EXPECT_EQ(&columns[3], hidden.ItemAt(1));
+	EXPECT_EQ(&columns[6], hidden.ItemAt(2));
+	EXPECT_EQ(&columns[7], hidden.ItemAt(3));
+	EXPECT_EQ(8, given.CountItems());
+}
+
+TEST_F(TarContractTest, OpenRunsTheVerboseListing)
+{
+	EXPECT_EQ(RESULT_DONE, OpenWith(""));
+	EXPECT_EQ((Strings{Tar(), "-tv", "-f", fArchive}), fStandIn.LastCall().args);
+	EXPECT_EQ(0, fAddon->EntriesList()->CountItems()) << "an empty archive lists nothing";
+}
+
+TEST_F(TarContractTest, ListingLinesGiveTheirMembers)
+{
+	const std::string longName = std::string(1200, 'n') + "/" + std::string(1200, 'm');
+	struct Case {
+		std::string line;
+		std::string name;	// empty: no entry
+		bool isFolder;
+		std::string size;
+	} cases[] = {
+		{"drwxr-xr-x user/group 0 2009-05-01 12:34 docs/", "docs/", true, "0"},
+		{"-rw-r--r-- user/group 1234 2009-05-01 12:34 a b.txt", "a b.txt", false, "1234"},
+		{"lrwxrwxrwx user/group 0 2009-05-01 12:34 link -> target", "link", false, "0"},
+		{"lrwxrwxrwx user/group 0 2009-05-01 12:34 l -> t -> u", "l -> t", false, "0"},
+		{"-rw-r--r-- user/group 5 2009-05-01 12:34 x -> y", "x -> y", false, "5"},
+		{"drwxr-xr-x user/group 0 2009-05-01 12:34 bare", "bare", true, "0"},
+		{"-rw-r--r--   user/group     77   2009-05-01   12:34 padded", "padded", false, "77"},
+		{"-rw-r--r-- user/group 1 2009-05-01 12:34  lead blank", " lead blank", false, "1"},
+		{"hrw-r--r-- user/group 0 2009-05-01 12:34 hard link to a b.txt", "hard", false, "0"},
+		{R"(-rw-r--r-- u/g 1 2009-05-01 12:34 b\\c\n\t\001\303\274)", "b\\c\n\t\001\xc3\xbc",
+			false, "1"},
+		{"-rw-r--r-- u/g 9 2009-05-01 12:34 " + longName, longName, false, "9"},
+		{"-rw-r--r-- user/group 12a4 2009-05-01 12:34 odd size", "", false, ""},
+		{"-rw-r--r-- user/group 1 2009-05-01 12:34", "", false, ""},
+		{"-rw-r--r-- user/group 1 2009-05-01 12:34 ", "", false, ""},
+		{"tar: something else", "", false, ""},
+		{"", "", false, ""},
+		{std::string(200, 'p') + " u/g 1 2009-05-01 12:34 long permissions", "", false, ""},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.line.substr(0, 80));
+		fAddon->ClearEntries();
+		std::string script = "outfile " + (fDir / "listing") + "\n";
+		WriteFile(fDir / "listing", c.line + "\n-rw-r--r-- u/g 3 2010-01-02 03:04 next\n");
+		EXPECT_EQ(RESULT_DONE, OpenWith(script));
+		Strings names;
+		for (auto& entry : EntryNames(fAddon.Get()))
+			names.push_back(entry.first);
+		Strings expected;
+		if (!c.name.empty())
+			expected.push_back(c.name);
+		expected.push_back("next");
+		ASSERT_EQ(expected, names) << "the next line is read whatever this one was";
+		if (c.name.empty())
+			continue;
+		ArchiveEntry* entry = EntryAt(fAddon.Get(), 0);
+		EXPECT_EQ(c.isFolder, entry->fIsDir);
+		EXPECT_EQ(c.size, entry->fSizeStr);
+		EXPECT_EQ(c.size, entry->fPackedStr);
+		EXPECT_STREQ("-", entry->fMethodStr);
+		EXPECT_STREQ("-", entry->fCRCStr);
+		EXPECT_EQ(LocalTime(2009, 5, 1, 12, 34), entry->fDateTime);
+		EXPECT_NE('\0', entry->fDateStr[0]);
+	}
+}
+
+TEST_F(TarContractTest, ListingErrorsDecideTheResultAndKeepWhatWasRead)
+{
+	EXPECT_EQ(RESULT_ERRORS_FOUND, OpenWith(
+		"out -rw-r--r-- u/g 3 2010-01-02 03:04 first\n"
+		"err tar: Unexpected EOF in archive\n"
+		"err tar: Error is not recoverable: exiting now\n"
+		"exit 2"));
+	EXPECT_EQ((std::vector<std::pair<std::string, bool>>{{"first", false}}),
+		EntryNames(fAddon.Get()));
+	EXPECT_NE(std::string::npos, std::string(fAddon->ErrorText()).find("Unexpected EOF"));
+}
+
+TEST_F(TarContractTest, TestIsNotSupported)
+{
+	OpenEmpty();
+	size_t calls = fStandIn.Calls().size();
+	char given[] = "caller's";
+	char* report = given;
+	EXPECT_EQ(RESULT_NOT_SUPPORTED, fAddon->Test(report, nullptr, nullptr));
+	EXPECT_EQ(given, report);
+	EXPECT_EQ(calls, fStandIn.Calls().size());
+}
+
+TEST_F(TarContractTest, ExtractArgumentLists)
+{
+	OpenEmpty();
+	MakeDirs(fDir / "out");
+	entry_ref destination = RefFor(fDir / "out");
+	struct Case {
+		Strings members;	// empty: a null request
+		Strings tail;
+	} cases[] = {
+		{{}, {}},
+		{{"a b", "*", "x?[y]", "naïve"}, {"a b", "*", "x?[y]", "naïve"}},
+		{{"b\\c"}, {"b\\\\c"}},
+		{{"ok", "--to-command=sh"}, {"--", "ok", "--to-command=sh"}},
+	};
+	for (const Case& c : cases) {
+		BMessage request = PathsMessage(c.members);
+		ProgressRecorder progress;
+		EXPECT_EQ(RESULT_DONE, fAddon->Extract(&destination,
+			c.members.empty() ? nullptr : &request, progress.Messenger(), nullptr));
+		Strings expected = {Tar(), "-xpv", "-f", fArchive, "-C", fDir / "out"};
+		expected.insert(expected.end(), c.tail.begin(), c.tail.end());
+		EXPECT_EQ(expected, fStandIn.LastCall().args);
+		EXPECT_EQ(0, fAddon->fPipeMgr.CountArgs());
+	}
+}
+
+TEST_F(TarContractTest, ExtractDestinationWithBackslashIsDoubled)
+{
+	OpenEmpty();
+	MakeDirs(fDir / "o\\ut");
+	entry_ref destination = RefFor(fDir / "o\\ut");
+	EXPECT_EQ(RESULT_DONE, fAddon->Extract(&destination, nullptr, nullptr, nullptr));
+	EXPECT_EQ(fDir.Path() + "/o\\\\ut", fStandIn.LastCall().args.at(5));
+}
+
+TEST_F(TarContractTest, ExtractProgressSkipsFolders)
+{
+	OpenEmpty();
+	fStandIn.Script("tar", R"(out dir/
+out dir/a
+out
+out dir/b
+out dir/b\\\\c
+out dir/c
+err tar: errors do not count
+exit 2)");
+	entry_ref destination = RefFor(fDir.Path());
+	ProgressRecorder progress;
+	EXPECT_EQ(RESULT_DONE, fAddon->Extract(&destination, nullptr, progress.Messenger(), nullptr));
+	EXPECT_EQ((Strings{"a", "b", "b\\c", "c"}), progress.Texts());
+	for (const ProgressRecorder::Record& record : progress.Records()) {
+		EXPECT_EQ(MSG_PROGRESS, record.what);
+		EXPECT_EQ(1.0f, record.delta);
+		EXPECT_EQ(1, record.textCount);
+	}
+}
+
+TEST_F(TarContractTest, ExtractChecksComeBeforeTheTool)
+{
+	OpenEmpty();
+	size_t calls = fStandIn.Calls().size();
+	WriteFile(fDir / "plain", "");
+	entry_ref plain = RefFor(fDir / "plain");
+	entry_ref missing = RefFor(fDir / "missing");
+	entry_ref folder = RefFor(fDir.Path());
+	ProgressRecorder progress;
+	BMessage numbers('list');
+	numbers.AddInt32("path", 1);
+
+	EXPECT_EQ(RESULT_DEST_MISSING, fAddon->Extract(&plain, nullptr, progress.Messenger(), nullptr));
+	EXPECT_EQ(RESULT_DEST_MISSING,
+		fAddon->Extract(&missing, nullptr, progress.Messenger(), nullptr));
+	EXPECT_EQ(RESULT_UNKNOWN_ERROR, fAddon->Extract(&folder, &numbers, nullptr, nullptr));
+	unlink(fArchive.c_str());
+	EXPECT_EQ(RESULT_ARCHIVE_MISSING, fAddon->Extract(&folder, nullptr, nullptr, nullptr));
+	EXPECT_EQ(calls, fStandIn.Calls().size());
+
+	WriteFile(fArchive, "");
+	fStandIn.Script("tar", "err tar: cannot open\nexit 2");
+	EXPECT_EQ(RESULT_DONE, fAddon->Extract(&missing, nullptr, nullptr, nullptr))
+		<< "without a messenger the destination is the tool's business";
+	EXPECT_EQ(calls + 1, fStandIn.Calls().size());
+}
+
+TEST_F(TarContractTest, CancelEndsTheToolAfterTheLineRead)
+{
+	OpenEmpty();
+	fStandIn.Script("tar", "out dir/a\nout dir/b\nsleep 30000\nout dir/c");
+	entry_ref destination = RefFor(fDir.Path());
+	ProgressRecorder progress;
+	volatile bool cancel = true;
+	auto started = std::chrono::steady_clock::now();
+	EXPECT_EQ(RESULT_CANCELLED,
+		fAddon->Extract(&destination, nullptr, progress.Messenger(), &cancel));
+	EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+	EXPECT_TRUE(progress.Texts().empty());
+	EXPECT_TRUE(ChildProcesses().empty());
+	EXPECT_EQ(0, fAddon->fPipeMgr.CountArgs());
+}
+
+TEST_F(TarContractTest, CreateAppendsFromTheFolder)
+{
+	MakeDirs(fDir / "f");
+	std::string created = fDir / "new.tar";
+	fStandIn.Script("tar", "write " + created + " x\nout a\nout b");
+	BMessage files = PathsMessage({"a", "b"});
+	BMessage added('addd');
+	ProgressRecorder progress;
+	BPath path(created.c_str());
+	EXPECT_EQ(RESULT_DONE, fAddon->Create(&path, (fDir / "f").c_str(), &files, &added,
+		progress.Messenger(), nullptr));
+	StandInCall call = fStandIn.LastCall();
+	EXPECT_EQ((Strings{Tar(), "-pv", "-f", created, "-r", "a", "b"}), call.args);
+	EXPECT_EQ(fDir / "f", call.cwd);
+	EXPECT_EQ((Strings{"a", "b"}), progress.Texts());
+	EXPECT_EQ((Strings{"a", "b"}), StringsOf(added));
+	EXPECT_EQ(created, BPath(&fAddon->fArchiveRef).Path());
+	EXPECT_EQ(0, fAddon->fPipeMgr.CountArgs());
+}
+
+TEST_F(TarContractTest, AddReportsFilesAndFolders)
+{
+	OpenEmpty();
+	fStandIn.Script("tar", R"(out d/
+out d/x
+out d/b\\\\c)");
+	BMessage files = PathsMessage({"d", "-v"});
+	for (bool withMessenger : {true, false}) {
+		BMessage added('addd');
+		ProgressRecorder progress;
+		EXPECT_EQ(RESULT_DONE, fAddon->Add(false, nullptr, &files, &added,
+			withMessenger ? progress.Messenger() : nullptr, nullptr));
+		EXPECT_EQ((Strings{"d/", "d/x", "d/b\\c"}), StringsOf(added));
+		EXPECT_EQ(withMessenger ? (Strings{"x", "b\\c"}) : Strings(), progress.Texts());
+		EXPECT_EQ((Strings{Tar(), "-pv", "-f", fArchive, "-r", "--", "d", "-v"}),
+			fStandIn.LastCall().args);
+	}
+}
+
+TEST_F(TarContractTest, AddFailures)
+{
+	OpenEmpty();
+	BMessage files = PathsMessage({"a"});
+	BMessage added('addd');
+
+	fStandIn.Script("tar", "out a\nerr tar: b: Cannot stat: No such file or directory");
+	EXPECT_EQ(RESULT_ERRORS_FOUND, fAddon->Add(false, nullptr, &files, &added, nullptr, nullptr));
+
+	size_t calls = fStandIn.Calls().size();
+	BMessage numbers('list');
+	numbers.AddInt32("path", 1);
+	EXPECT_EQ(RESULT_UNKNOWN_ERROR,
+		fAddon->Add(false, nullptr, &numbers, &added, nullptr, nullptr));
+	EXPECT_EQ(RESULT_UNKNOWN_ERROR, fAddon->Add(false, nullptr, nullptr, &added, nullptr, nullptr));
+	unlink(fArchive.c_str());
+	EXPECT_EQ(RESULT_ARCHIVE_MISSING,
+		fAddon->Add(false, nullptr, &files, &added, nullptr, nullptr));
+	EXPECT_EQ(calls, fStandIn.Calls().size());
+}
+
+TEST_F(TarContractTest, DeleteArgumentsAndResults)
+{
+	OpenEmpty();
+	char given[] = "caller's";
+	char* report = given;
+
+	BMessage request = PathsMessage({"a b", "w*[?]", "b\\c"});
+	fStandIn.Script("tar", "out ignored");
+	EXPECT_EQ(RESULT_DONE, fAddon->Delete(report, &request, nullptr, nullptr));
+	EXPECT_EQ((Strings{Tar(), "-pv", "-f", fArchive, "--delete", "a b", "w*[?]", "b\\\\c"}),
+		fStandIn.LastCall().args);
+	EXPECT_EQ(given, report);
+
+	fStandIn.Script("tar", "err tar: x: Not found in archive\nexit 2");
+	EXPECT_EQ(RESULT_ERRORS_FOUND, fAddon->Delete(report, nullptr, nullptr, nullptr));
+	EXPECT_EQ((Strings{Tar(), "-pv", "-f", fArchive, "--delete"}), fStandIn.LastCall().args);
+	EXPECT_EQ(given, report);
+	EXPECT_EQ(0, fAddon->fPipeMgr.CountArgs());
+
+	BMessage numbers('list');
+	numbers.AddInt32("path", 1);
+	size_t calls = fStandIn.Calls().size();
+	EXPECT_EQ(RESULT_UNKNOWN_ERROR, fAddon->Delete(report, &numbers, nullptr, nullptr));
+	EXPECT_EQ(given, report);
+	unlink(fArchive.c_str());
+	EXPECT_EQ(RESULT_ARCHIVE_MISSING, fAddon->Delete(report, &request, nullptr, nullptr));
+	EXPECT_EQ(nullptr, report);
+	EXPECT_EQ(calls, fStandIn.Calls().size());
+}
+
+TEST_F(TarContractTest, ToolThatCannotStart)
+{
+	OpenEmpty();
+	unlink(Tar().c_str());
+	char given[] = "caller's";
+	char* report = given;
+	EXPECT_EQ(-1, fAddon->Delete(report, nullptr, nullptr, nullptr));
+	EXPECT_EQ(nullptr, report);
+	EXPECT_EQ(-1, fAddon->Open(&fArchiveRef, nullptr));
+	entry_ref destination = RefFor(fDir.Path());
+	ProgressRecorder progress;
+	EXPECT_EQ(-1, fAddon->Extract(&destination, nullptr, progress.Messenger(), nullptr));
+	BMessage files = PathsMessage({"a"});
+	EXPECT_EQ(-1, fAddon->Add(false, nullptr, &files, nullptr, nullptr, nullptr));
+}
+
+}	// namespace

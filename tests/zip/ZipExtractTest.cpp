@@ -1,0 +1,154 @@
+// Extraction and test against the stand-in: argument lists, progress lines, status tables.
+#include "ZipTestSupport.h"
+
+#include "ArchiverCodes.h"
+
+class ZipExtractTest : public ZipContractTest {
+protected:
+	ZipExtractTest()
+	{
+		MakeDirs(fDir / "out");
+		fOut = RefFor(fDir / "out");
+	}
+
+	entry_ref fOut;
+};
+
+TEST_F(ZipExtractTest, MembersFollowTheDestinationEscaped)
+{
+	ProgressRecorder progress;
+	BMessage request = PathsMessage({"a b", "st*r?", "[x]", "back\\slash", "-n", "na\xc3\xafve"});
+	EXPECT_EQ(RESULT_DONE, Zip()->Extract(&fOut, &request, progress.Messenger(), nullptr));
+	EXPECT_EQ(fStandIn.ToolPath("unzip"), LastTool());
+	EXPECT_EQ((Args{"-o", Archive(), "-d", fDir / "out", "a b", "st\\*r\\?", "\\[x\\]",
+		"back\\\\slash", "\\-n", "na\xc3\xafve"}), LastArgs());
+	EXPECT_EQ(0, Zip()->fPipeMgr.CountArgs());
+}
+
+TEST_F(ZipExtractTest, ProgressLinesOfBothForms)
+{
+	fStandIn.Script("unzip",
+		"out Archive:  my archive.zip\n"
+		"out   inflating: docs/readme.txt  \n"				// unpadded, a name of 22 or more
+		"out  extracting: /o/b                    \n"			// Debian pads to 22 columns
+		"out  extracting: /o/naïve               \n"
+		"out   inflating: /o/a long name of thirty-one.txt  \n"
+		"out     linking: /o/lnk                  -> ../t/target \n"
+		"out    creating: /o/sub/\n"
+		"out finishing deferred symbolic links:\n"
+		"out   /o/lnk                 -> ../t/target\n"
+		"out  extracting: /o/two  blanks          \n"
+		// A damaged member's line left open (the complaint went to standard error).
+		"out   inflating: /o/seq                    extracting: /o/rnd                  \n");
+	ProgressRecorder progress;
+	EXPECT_EQ(RESULT_DONE, Zip()->Extract(&fOut, nullptr, progress.Messenger(), nullptr));
+	EXPECT_EQ((Args{"readme.txt", "b", "naïve", "a long name of thirty-one.txt", "lnk",
+		"two  blanks", "seq", "rnd"}), progress.Texts());
+	for (const ProgressRecorder::Record& record : progress.Records()) {
+		EXPECT_FLOAT_EQ(1.0f, record.delta);
+		EXPECT_EQ(1, record.textCount);
+	}
+}
+
+TEST_F(ZipExtractTest, WithoutMessengerNothingIsReadOrChecked)
+{
+	fStandIn.Script("unzip", "outbulk 3000000\nout   inflating: x/y  \nerrbulk 3000000");
+	entry_ref nowhere = RefFor(fDir / "no such folder");
+	EXPECT_EQ(RESULT_DONE, Zip()->Extract(&nowhere, nullptr, nullptr, nullptr));
+	EXPECT_EQ((Args{"-o", Archive(), "-d", fDir / "no such folder"}), LastArgs());
+}
+
+TEST_F(ZipExtractTest, ChecksBeforeAnyRun)
+{
+	ProgressRecorder progress;
+	WriteFile(fDir / "plain", "x");
+	entry_ref plain = RefFor(fDir / "plain");
+	BMessage numbers;
+	numbers.AddInt32("path", 3);
+	EXPECT_EQ(RESULT_DEST_MISSING, Zip()->Extract(&plain, nullptr, progress.Messenger(), nullptr));
+	EXPECT_EQ(RESULT_UNKNOWN_ERROR, Zip()->Extract(&fOut, &numbers, progress.Messenger(), nullptr));
+	UseArchive(fDir / "gone.zip");
+	EXPECT_EQ(RESULT_ARCHIVE_MISSING, Zip()->Extract(&fOut, nullptr, progress.Messenger(), nullptr));
+	char* report = (char*)"untouched";
+	EXPECT_EQ(RESULT_ARCHIVE_MISSING, Zip()->Test(report, progress.Messenger(), nullptr));
+	EXPECT_EQ(nullptr, report);
+	EXPECT_TRUE(fStandIn.Calls().empty());
+}
+
+TEST_F(ZipExtractTest, CancelStopsAtTheFirstLineAndEndsTheTool)
+{
+	fStandIn.Script("unzip", "out   inflating: a  \nsleep 30000\nout   inflating: b  ");
+	ProgressRecorder progress;
+	volatile bool cancel = true;
+	EXPECT_EQ(RESULT_CANCELLED, Zip()->Extract(&fOut, nullptr, progress.Messenger(), &cancel));
+	EXPECT_TRUE(progress.Texts().empty());
+	EXPECT_TRUE(ChildProcesses().empty());
+	char* report = nullptr;
+	EXPECT_EQ(RESULT_CANCELLED, Zip()->Test(report, progress.Messenger(), &cancel));
+	ASSERT_NE(nullptr, report);
+	EXPECT_STREQ("", report) << "the flag is seen before the first line is kept";
+	delete[] report;
+	EXPECT_TRUE(ChildProcesses().empty());
+}
+
+TEST_F(ZipExtractTest, TestRunsUnzipWithTheOutputPipeOnly)
+{
+	fStandIn.Script("unzip", "out Archive:  x\nerr some noise\n"
+		"out No errors detected in compressed data of x.");
+	ProgressRecorder progress;
+	char* report = nullptr;
+	EXPECT_EQ(RESULT_DONE, Zip()->Test(report, progress.Messenger(), nullptr));
+	EXPECT_EQ((Args{"-t", Archive()}), LastArgs());
+	EXPECT_EQ(3, Zip()->fPipeMgr.CountArgs()) << "Test leaves the list";
+	EXPECT_STREQ("Archive:  x\nNo errors detected in compressed data of x.\n", report);
+	delete[] report;
+}
+
+TEST_F(ZipExtractTest, TheLastDecidingLineWins)
+{
+	// Of a damaged member's line only the last three padding blanks go, and unzip's verdict stays.
+	const std::string kBadCrc = "bad CRC 68674f86  (should be 2d054fe3)";
+	const std::string ok = "out No errors detected in compressed data of x.zip.\n";
+	struct Case {
+		const char* what;
+		std::string script;
+		status_t expected;
+		Args texts;
+	} cases[] = {
+		{"sound", "out Archive:  x.zip\nout     testing: docs/                   OK\n"
+			"out     testing: docs/a b.txt             OK\n"
+			"out     testing: OK then                  OK\n" + ok,
+			RESULT_DONE, {"a b.txt", "OK then"}},
+		{"damaged", "out Archive:  x.zip\nout     testing: seq" + std::string(22, ' ') + kBadCrc
+			+ "\nout At least one error was detected in x.zip.\n", RESULT_ERRORS_FOUND,
+			{"seq" + std::string(19, ' ') + kBadCrc}},
+		{"summary after an error line", "out Archive:  x.zip\nout error: x\n" + ok,
+			RESULT_DONE, {}},
+		{"short summary after an error", "out Archive:  x.zip\nout error: x\n"
+			"out No errors detected in x.zip\n", RESULT_ERRORS_FOUND, {}},
+		{"short summary alone", "out Archive:  x.zip\nout No errors detected in x.zip\n",
+			RESULT_DONE, {}},
+		{"line after the summary", "out Archive:  x.zip\n" + ok + "out \n",
+			RESULT_ERRORS_FOUND, {}},
+		{"empty archive", "out Archive:  x.zip\nout warning [x.zip]:  zipfile is empty\n",
+			RESULT_DONE, {}},
+		{"archive line only", "out Archive:  x.zip\n", RESULT_ERRORS_FOUND, {}},
+		{"no output", "", RESULT_ERRORS_FOUND, {}},
+	};
+	for (const Case& c : cases) {
+		fStandIn.Script("unzip", c.script);
+		ProgressRecorder progress;
+		char* report = nullptr;
+		EXPECT_EQ(c.expected, Zip()->Test(report, progress.Messenger(), nullptr)) << c.what;
+		EXPECT_EQ(c.texts, progress.Texts()) << c.what;
+		ASSERT_NE(nullptr, report) << c.what;
+		std::string expectedReport;
+		for (size_t at = 0; at < c.script.size();) {
+			size_t end = c.script.find('\n', at);
+			expectedReport += c.script.substr(at + 4, end - at - 4) + "\n";
+			at = end + 1;
+		}
+		EXPECT_EQ(expectedReport, report) << c.what;
+		delete[] report;
+	}
+}
