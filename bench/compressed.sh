@@ -1,28 +1,12 @@
 #!/bin/sh
 # fmt_gzip and fmt_xz beside bare GNU tar: opening and listing a compressed tar of 100,000
-# members. The add-on decompresses into its temporary tar and lists that; the bare tool lists
-# through a pipe from the compressor.
+# members. The add-on decompresses the archive into its temporary tar and then lists that tar;
+# the bare tool lists while the compressor decompresses into its pipe.
 # Usage: bench/compressed.sh [BUILD_DIR] [RUNS]   (BUILD_DIR defaults to ./build; build
 # addon_bench, fmt_gzip and fmt_xz there first). Target: listing <= 1.30 (ratio of medians).
-set -eu
-here=$(cd "$(dirname "$0")" && pwd)
-build=$(cd "${1:-$here/../build}" && pwd)
-runs=${2:-7}
-bench="$build/bin/addon_bench"
-[ -x "$bench" ] || { echo "no $bench: build the addon_bench target" >&2; exit 1; }
+. "$(cd "$(dirname "$0")" && pwd)/common.sh"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/compressed-bench-XXXXXX")
-trap 'rm -rf "$work"' EXIT INT TERM
-
-# 100 folders of 1,000 files of 64 bytes each: the listing's cost is per member, and the
-# contents give the compressors some work.
-mkdir "$work/many"
-head -c 64 /dev/urandom > "$work/content"
-for folder in $(seq -w 0 99); do
-	mkdir "$work/many/d$folder"
-	(cd "$work/many/d$folder" && for name in $(seq -f "member-%04g.txt" 0 999); do
-		cp "$work/content" "$name"; done)
-done
+make_many "$work/many"
 tar -cf "$work/list.tar" -C "$work/many" .
 rm -rf "$work/many"
 gzip -6 -c "$work/list.tar" > "$work/list.tar.gz"

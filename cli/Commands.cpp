@@ -256,8 +256,7 @@ int Session::Extract()
 {
 	if (!CheckMembers(1))
 		return fExit;
-	std::string destination = BPath(fInvocation.hasDirectory
-		? fInvocation.directory.c_str() : ".", nullptr, true).Path();
+	std::string destination = Absolute(fInvocation.hasDirectory ? fInvocation.directory : ".");
 	if (!MakeFolders(destination))
 		return Failed(RESULT_DEST_MISSING, destination + " is not a folder", false);
 	entry_ref destinationRef;
@@ -423,7 +422,7 @@ int Session::Comment()
 		if (fInvocation.commentFile == "-")
 			content << std::cin.rdbuf();
 		else {
-			std::ifstream in(fInvocation.commentFile, std::ios::binary);
+			std::ifstream in(Absolute(fInvocation.commentFile), std::ios::binary);
 			if (!in) {
 				fprintf(stderr, "archive: cannot read %s\n", fInvocation.commentFile.c_str());
 				return kExitFailed;

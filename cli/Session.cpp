@@ -9,25 +9,22 @@
 
 #include <Path.h>
 
+#include <limits.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <set>
-
-namespace {
-
-std::string Absolute(const std::string& path)
-{
-	BPath absolute(path.c_str(), nullptr, true);
-	return absolute.Path() ? absolute.Path() : path;
-}
-
-}	// namespace
 
 Session::Session(const Invocation& invocation, const std::string& addonsFolder)
 	: fInvocation(invocation),
 	  fAddonsFolder(addonsFolder)
 {
+	// Some add-ons change the working directory (Add, single-file listings): every path the
+	// user gave is taken from the folder the command started in.
+	char start[PATH_MAX];
+	if (getcwd(start, sizeof(start)) != nullptr)
+		fStartFolder = start;
 	fProgress = new ProgressView();
 	Interrupts::SetCatalog(&fCatalog);
 }
@@ -72,6 +69,14 @@ int Session::Run()
 	if (command == "delete")
 		return Delete();
 	return Comment();
+}
+
+std::string Session::Absolute(const std::string& path) const
+{
+	std::string full = path.empty() || path[0] == '/' || fStartFolder.empty() ? path
+		: fStartFolder + "/" + path;
+	BPath absolute(full.c_str(), nullptr, true);
+	return absolute.Path() ? absolute.Path() : full;
 }
 
 bool Session::LoadAddons()

@@ -45,11 +45,13 @@ private:
 	typedef std::function<status_t(BMessenger* progress, volatile bool* cancel)> Operation;
 	status_t WithProgress(const char* verb, int total, const Operation& operation);
 	int Failed(status_t result, const std::string& detail = "", bool toolText = true);
+	std::string Absolute(const std::string& path) const;
 	int FileCount() const;
 	int NamedFileCount(size_t firstOperand) const;
 
 	const Invocation& fInvocation;
 	std::string fAddonsFolder;
+	std::string fStartFolder;
 	AddonCatalog fCatalog;
 	ProgressView* fProgress = nullptr;
 	Archiver* fArchiver = nullptr;

@@ -29,12 +29,6 @@ int32 FindLastIgnoringCase(const char* text, const char* what)
 	return at == std::string::npos ? -1 : (int32)at;
 }
 
-void CopyPath(char* into, const char* path)
-{
-	strncpy(into, path, 1023);
-	into[1023] = '\0';
-}
-
 }	// namespace
 
 CompressedArchiver::CompressedArchiver(const CompressedFormat& format)
@@ -91,6 +85,12 @@ BString CompressedArchiver::OutputFileName(const char* name) const
 	if (at > 0)
 		return output.Truncate(at).Append(".tar");
 	return output;
+}
+
+void CompressedArchiver::CopyPath(char* into, const char* path)
+{
+	strncpy(into, path, 1023);
+	into[1023] = '\0';
 }
 
 BString CompressedArchiver::InitTarFilePath(const char* leaf)

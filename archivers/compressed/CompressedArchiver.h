@@ -53,6 +53,8 @@ public:
 	bool fIsTar;
 
 private:
+	// Into one of the path members, cut to the 1023 characters it holds.
+	static void CopyPath(char* into, const char* path);
 	status_t ListSingleFile();
 	void AddSingleEntry(const char* name, const char* size, const char* packedSize,
 		const char* method, const char* crc);

@@ -12,12 +12,6 @@
 
 namespace {
 
-void CopyPath(char* into, const char* path)
-{
-	strncpy(into, path, 1023);
-	into[1023] = '\0';
-}
-
 // Whether the tar step got as far as running tar on the temporary tar (so that it may have
 // changed it); the checks before it and a tool that never started change nothing.
 bool TarStepRan(status_t result)
@@ -42,11 +36,12 @@ status_t CompressedArchiver::Extract(entry_ref* destination, BMessage* request,
 {
 	if (!fIsTar)
 		return ExtractSingleFile(destination, progress);
-	if (ArchiveExists(*this) && EnsureTempTar() != RESULT_DONE)
-		return RESULT_ERRORS_FOUND;
-	return OnTempTar([&]() {
+	// Damaged data still gives up the members before the damage, but not as a success.
+	bool complete = !ArchiveExists(*this) || EnsureTempTar() == RESULT_DONE;
+	status_t result = OnTempTar([&]() {
 		return TarArchiver::Extract(destination, request, progress, cancel);
 	});
+	return result == RESULT_DONE && !complete ? RESULT_ERRORS_FOUND : result;
 }
 
 status_t CompressedArchiver::ExtractSingleFile(entry_ref* destination, BMessenger* progress)
@@ -184,6 +179,10 @@ status_t CompressedArchiver::CompressFromTemp()
 		return RESULT_ERRORS_FOUND;
 	if (RunShellInto(fPipeMgr, CompressCommand(fCompressorPath, CompressionLevel(),
 			fTempTarPath), file.Path()) != B_OK)
+		return RESULT_ERRORS_FOUND;
+	// Even an empty tar compresses to a header: an empty result is no archive.
+	off_t size = 0;
+	if (BEntry(file.Path()).GetSize(&size) != B_OK || size == 0)
 		return RESULT_ERRORS_FOUND;
 	return file.Commit() == B_OK ? RESULT_DONE : RESULT_ERRORS_FOUND;
 }

@@ -33,12 +33,6 @@ bool IsTarType(const char* path)
 	return strcmp(type, "application/tar") == 0 || strcmp(type, "application/x-tar") == 0;
 }
 
-void CopyPath(char* into, const char* path)
-{
-	strncpy(into, path, 1023);
-	into[1023] = '\0';
-}
-
 }	// namespace
 
 status_t CompressedArchiver::Open(entry_ref* archive, BMessage* request)
@@ -49,6 +43,7 @@ status_t CompressedArchiver::Open(entry_ref* archive, BMessage* request)
 		return RESULT_ERRORS_FOUND;
 
 	bool decompressed = DecompressToTemp();
+	// The name decides first; the sniffer reads the file only when the name leaves it open.
 	fIsTar = EndsWithTar(fTempTarPath) || IsTarType(fTempTarPath);
 	TempTarWritten(decompressed);
 	if (!fIsTar)

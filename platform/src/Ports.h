@@ -4,6 +4,7 @@
 
 #include <Message.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -21,7 +22,10 @@ public:
 private:
 	std::mutex fLock;
 	std::condition_variable fAnswered;
+	enum { kSpinMicroseconds = 50 };
+
 	bool fDone = false;
+	std::atomic<bool> fAnswerSeen{false};	// fDone, for the look before sleeping
 	BMessage fReply;
 };
 

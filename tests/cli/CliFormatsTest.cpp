@@ -58,12 +58,9 @@ class CliFormat : public ::testing::TestWithParam<FormatCase> {
 protected:
 	void SetUp() override
 	{
-		const FormatCase& format = GetParam();
-		if (!AddonBuilt(format.type))
-			GTEST_SKIP() << "fmt_" << format.type << " is not built";
-		for (const std::string& tool : format.tools)
-			if (!ToolInstalled(tool))
-				GTEST_SKIP() << tool << " is not installed";
+		std::string why = NotReady(GetParam().type, GetParam().tools);
+		if (!why.empty())
+			GTEST_SKIP() << why;
 		MakeDirs(fDir / "src/sub dir");
 		WriteFile(fDir / "src/plain.txt", "plain\n");
 		WriteFile(fDir / "src/sub dir/with blank.txt", std::string(5000, 'b'));
@@ -145,6 +142,51 @@ TEST_P(CliFormat, DamagedArchiveFailsAndNamesTheStatus)
 	EXPECT_NE(std::string::npos, result.err.find(" (")) << result.err;
 }
 
+// What the add-on says it can do, from "archive formats --json".
+Json Capabilities(const std::string& type)
+{
+	CliResult formats = RunArchive({"formats", "--json"});
+	Json json;
+	EXPECT_TRUE(ParseJson(formats.out, json)) << formats.out;
+	for (const Json& format : json.items)
+		if (format["type"].text == type)
+			return format;
+	ADD_FAILURE() << type << " missing from formats";
+	return Json();
+}
+
+TEST_P(CliFormat, AddThenDeleteThroughTheCommand)
+{
+	std::string archive = fDir / (std::string("grown") + GetParam().extension);
+	ASSERT_EQ(0, RunArchive({"create", archive, "-C", fDir / "src", "plain.txt"}).status);
+	CliResult added = RunArchive({"add", archive, "-C", fDir / "src", "sub dir"});
+	ASSERT_EQ(0, added.status) << added.err;
+	EXPECT_EQ(kMembers, ListedFiles(archive));
+
+	CliResult deleted = RunArchive({"delete", archive, "plain.txt"});
+	if (!Capabilities(GetParam().type)["delete"].boolean) {
+		EXPECT_EQ(1, deleted.status);
+		EXPECT_NE(std::string::npos, deleted.err.find("not supported (anso)")) << deleted.err;
+		return;
+	}
+	ASSERT_EQ(0, deleted.status) << deleted.err;
+	EXPECT_EQ((std::set<std::string>{"sub dir/with blank.txt", "sub dir/caf\xc3\xa9.txt"}),
+		ListedFiles(archive));
+}
+
+TEST_P(CliFormat, CommentIsWrittenAndReadBackWhereTheFormatHasOne)
+{
+	if (!Capabilities(GetParam().type)["comment"].boolean)
+		GTEST_SKIP() << GetParam().type << " has no comments here";
+	std::string archive = MadeByTheTool(std::string("noted") + GetParam().extension);
+	CliResult set = RunArchive({"comment", archive, "--set", "A comment with $ and 'quotes'"});
+	ASSERT_EQ(0, set.status) << set.err;
+	CliResult read = RunArchive({"comment", archive});
+	ASSERT_EQ(0, read.status) << read.err;
+	EXPECT_NE(std::string::npos, read.out.find("A comment with $ and 'quotes'")) << read.out;
+	EXPECT_EQ(kMembers, ListedFiles(archive));
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, CliFormat, ::testing::ValuesIn(kFormats),
 	[](const ::testing::TestParamInfo<FormatCase>& info) { return info.param.type; });
 
@@ -165,21 +207,24 @@ class CliSingleFile : public ::testing::TestWithParam<CompressorCase> {};
 TEST_P(CliSingleFile, ListsAndExtractsTheOneFile)
 {
 	const CompressorCase& format = GetParam();
-	if (!AddonBuilt(format.type))
-		GTEST_SKIP() << "fmt_" << format.type << " is not built";
-	if (!ToolInstalled(format.tool))
-		GTEST_SKIP() << format.tool << " is not installed";
+	std::string why = NotReady(format.type, {format.tool});
+	if (!why.empty())
+		GTEST_SKIP() << why;
 	TempDir dir;
-	WriteFile(dir / "notes.txt", "some notes\n");
-	ASSERT_EQ(0, Shell(std::string(format.tool) + " " + Quote(dir / "notes.txt")));
-	std::string archive = dir / (std::string("notes.txt") + format.suffix);
-	CliResult listed = RunArchive({"list", archive, "--json"});
+	MakeDirs(dir / "packed");
+	WriteFile(dir / "packed/notes.txt", "some notes\n");
+	ASSERT_EQ(0, Shell(std::string(format.tool) + " " + Quote(dir / "packed/notes.txt")));
+	// Relative names: the single-file listing moves the working directory to the archive's
+	// folder; the user's names still mean what they meant where the command started.
+	std::string archive = std::string("packed/notes.txt") + format.suffix;
+	CliOptions here{"", dir.Path(), {}};
+	CliResult listed = RunArchive({"list", archive, "--json"}, here);
 	ASSERT_EQ(0, listed.status) << listed.err;
 	Json json;
 	ASSERT_TRUE(ParseJson(listed.out, json)) << listed.out;
 	ASSERT_EQ(1u, json.Size());
 	EXPECT_EQ("notes.txt", json[0]["path"].text);
-	CliResult extracted = RunArchive({"extract", archive, "-C", dir / "out"});
+	CliResult extracted = RunArchive({"extract", archive, "-C", "out"}, here);
 	ASSERT_EQ(0, extracted.status) << extracted.err;
 	EXPECT_EQ("some notes\n", ReadFile(dir / "out/notes.txt"));
 }
@@ -211,11 +256,9 @@ class CliEncrypted : public ::testing::TestWithParam<EncryptedCase> {};
 TEST_P(CliEncrypted, PasswordFromStandardInputOpensTheArchive)
 {
 	const EncryptedCase& format = GetParam();
-	if (!AddonBuilt(format.type))
-		GTEST_SKIP() << "fmt_" << format.type << " is not built";
-	for (const std::string& tool : format.tools)
-		if (!ToolInstalled(tool))
-			GTEST_SKIP() << tool << " is not installed";
+	std::string why = NotReady(format.type, format.tools);
+	if (!why.empty())
+		GTEST_SKIP() << why;
 	TempDir dir;
 	MakeDirs(dir / "src");
 	WriteFile(dir / "src/secret.txt", "the secret\n");

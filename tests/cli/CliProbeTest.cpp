@@ -162,6 +162,20 @@ TEST_F(CliProbe, CommentIsSetFromTextOrFileAndReadBack)
 	EXPECT_EQ("from input\n", RunArchive(With({"comment", fArchive})).out);
 }
 
+TEST_F(CliProbe, FailedCreateWithForceKeepsTheOldArchive)
+{
+	// The stand-in cannot create: the run fails after the add-on was called.
+	std::string before = ReadFile(fArchive);
+	WriteFile(fDir / "new.txt", "new\n");
+	CliResult created = RunArchive(With({"create", fArchive, "-C", fDir.Path(), "new.txt",
+		"--force"}));
+	EXPECT_EQ(1, created.status);
+	EXPECT_NE(std::string::npos, created.err.find("not supported (anso)")) << created.err;
+	EXPECT_EQ(before, ReadFile(fArchive));
+	for (const auto& [path, content] : ListTree(fDir.Path()))
+		EXPECT_EQ(std::string::npos, path.find(".archive-")) << path;
+}
+
 // On a terminal the password is asked for and typed without echo.
 TEST_F(CliProbe, PasswordTypedOnATerminalIsNotEchoed)
 {

@@ -175,6 +175,16 @@ bool ToolInstalled(const std::string& tool)
 	return Shell("command -v " + Quote(tool) + " >/dev/null 2>&1") == 0;
 }
 
+std::string NotReady(const std::string& format, const std::vector<std::string>& tools)
+{
+	if (!AddonBuilt(format))
+		return "fmt_" + format + " is not built";
+	for (const std::string& tool : tools)
+		if (!ToolInstalled(tool))
+			return tool + " is not installed";
+	return "";
+}
+
 // #pragma mark - JSON
 
 namespace {

@@ -45,6 +45,9 @@ std::vector<std::pair<std::string, bool>> ListedMembers(const std::string& archi
 // Whether fmt_NAME was built into the build's add-on folder.
 bool AddonBuilt(const std::string& format);
 bool ToolInstalled(const std::string& tool);
+// Why a test of the format cannot run yet: its add-on not built or a tool not installed; empty
+// when it can.
+std::string NotReady(const std::string& format, const std::vector<std::string>& tools);
 
 // A JSON value as read back from the command's output.
 struct Json {

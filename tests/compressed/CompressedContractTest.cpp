@@ -447,25 +447,27 @@ TEST_P(CompressedContractTest, RecompressionUsesTheMarkedLevel)
 	EXPECT_STREQ(fArchive.c_str(), fAddon->fArchivePath.Path());
 }
 
-// A compressor that fails leaves the archive as it was, reports it, and leaves no new file
-// beside it; the temporary tar is made the archive's decompressed form again.
+// A compressor that fails, or that writes nothing, leaves the archive as it was, reports it, and
+// leaves no new file beside it; the temporary tar is made the archive's decompressed form again.
 TEST_P(CompressedContractTest, FailedRecompressionKeepsTheArchive)
 {
 	OpenTar();
-	WriteFile(fArchive, "the archive as it was");
-	fStandIn.Script("tar", "out a");
-	fStandIn.Script(Tool(), "out half written\nerr " + Tool() + ": No space left on device\n"
-		"exit 1");
-	BMessage files = PathsMessage({"a"});
-	EXPECT_EQ(RESULT_ERRORS_FOUND, fAddon->Add(false, nullptr, &files, nullptr, nullptr,
-		nullptr));
-	EXPECT_EQ("the archive as it was", ReadFile(fArchive));
-	EXPECT_EQ((std::map<std::string, std::string>{{"x" + GetParam().extension,
-		"the archive as it was"}}), ListTree(fDir.Path()));
-	std::vector<Strings> runs = CompressorRuns();
-	ASSERT_GE(runs.size(), 2u);
-	EXPECT_EQ((Strings{"-c", "-6", fTempTar}), runs[runs.size() - 2]);
-	EXPECT_EQ((Strings{"-c", "-d", fArchive}), runs.back());
+	for (const std::string& script : {"out half written\nerr " + Tool()
+			+ ": No space left on device\nexit 1", std::string("exit 0")}) {
+		SCOPED_TRACE(script);
+		WriteFile(fArchive, "the archive as it was");
+		fStandIn.Script("tar", "out a");
+		fStandIn.Script(Tool(), script);
+		BMessage files = PathsMessage({"a"});
+		EXPECT_EQ(RESULT_ERRORS_FOUND, fAddon->Add(false, nullptr, &files, nullptr, nullptr,
+			nullptr));
+		EXPECT_EQ((std::map<std::string, std::string>{{"x" + GetParam().extension,
+			"the archive as it was"}}), ListTree(fDir.Path()));
+		std::vector<Strings> runs = CompressorRuns();
+		ASSERT_GE(runs.size(), 2u);
+		EXPECT_EQ((Strings{"-c", "-6", fTempTar}), runs[runs.size() - 2]);
+		EXPECT_EQ((Strings{"-c", "-d", fArchive}), runs.back());
+	}
 }
 
 TEST_P(CompressedContractTest, CancelledTarStepLeavesTheArchiveAsItWas)

@@ -9,6 +9,7 @@
 #include <ctype.h>
 #include <fcntl.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -197,6 +198,27 @@ TEST_P(CompressedRealToolTest, AddAndDeleteRecompressAndTheArchiveOpensAgain)
 	}
 }
 
+// The recompressed archive replaces the old one as the same kind of file: its permissions
+// stay, and a link to the archive stays a link to the changed archive.
+TEST_P(CompressedRealToolTest, RecompressionKeepsPermissionsAndLinks)
+{
+	std::string archive = MakeArchive("x" + GetParam().extension);
+	ASSERT_EQ(0, chmod(archive.c_str(), 0640));
+	std::string link = fDir / ("link" + GetParam().extension);
+	ASSERT_EQ(0, symlink(archive.c_str(), link.c_str()));
+	ASSERT_EQ(RESULT_DONE, Open(link));
+
+	BMessage request = PathsMessage({"a.txt"});
+	char* report = nullptr;
+	EXPECT_EQ(RESULT_DONE, fAddon->Delete(report, &request, nullptr, nullptr));
+	struct stat info;
+	ASSERT_EQ(0, lstat(link.c_str(), &info));
+	EXPECT_TRUE(S_ISLNK(info.st_mode));
+	ASSERT_EQ(0, lstat(archive.c_str(), &info));
+	EXPECT_EQ(0640u, info.st_mode & 07777);
+	EXPECT_EQ((Strings{"sub/", "sub/b c.txt", "sub/star*[x].txt"}), BareMembers(archive));
+}
+
 TEST_P(CompressedRealToolTest, CreateMakesAnArchiveTheBareToolsRead)
 {
 	// An archive of the same name opened before must not leak into the new one.
@@ -270,9 +292,10 @@ TEST_P(CompressedRealToolTest, SingleCompressedFilesOpenExtractAndTest)
 // Damaged data: Test gives the tool's own complaint, and nothing is written over the archive.
 TEST_P(CompressedRealToolTest, DamagedArchiveFailsTheTestAndIsNotRewritten)
 {
-	std::string noise = fSource + "/noise.bin";
-	ASSERT_EQ(0, Shell("head -c 300000 /dev/urandom > " + Quote(noise)));
-	std::string archive = MakeArchive("damaged" + GetParam().extension);
+	ASSERT_EQ(0, Shell("head -c 300000 /dev/urandom > " + Quote(fSource + "/noise.bin")));
+	std::string archive = fDir / ("damaged" + GetParam().extension);
+	ASSERT_EQ(0, Shell("tar -cf - -C " + Quote(fSource) + " a.txt noise.bin | " + Tool()
+		+ " -c > " + Quote(archive)));
 	std::string data = ReadFile(archive);
 	for (size_t i = data.size() / 2; i < data.size() / 2 + 64; i++)
 		data[i] = (char)~data[i];
@@ -284,6 +307,14 @@ TEST_P(CompressedRealToolTest, DamagedArchiveFailsTheTestAndIsNotRewritten)
 	ASSERT_NE(nullptr, report);
 	EXPECT_NE(nullptr, strstr(report, (Tool() + ":").c_str())) << report;
 	delete[] report;
+
+	// What lies before the damage can still be had (gzip decompresses up to it), but the result
+	// says it is not all.
+	TempDir destination;
+	EXPECT_EQ(RESULT_ERRORS_FOUND, ExtractAll(destination.Path()));
+	if (Tool() == "gzip") {
+		EXPECT_EQ("alpha\n", ReadFile(destination / "a.txt"));
+	}
 
 	WriteFile(fDir / "new.txt", "x");
 	BMessage files = PathsMessage({"new.txt"});

@@ -130,6 +130,7 @@ TEST_F(TarContractTest, ListingLinesGiveTheirMembers)
 		{R"(-rw-r--r-- u/g 1 2009-05-01 12:34 b\\c\n\t\001\303\274)", "b\\c\n\t\001\xc3\xbc",
 			false, "1"},
 		{"-rw-r--r-- u/g 9 2009-05-01 12:34 " + longName, longName, false, "9"},
+		{"-rw-r--r-- u/g 9 2009-05-01 12:34 " + std::string(70000, 'w'), "", false, ""},
 		{"-rw-r--r-- user/group 12a4 2009-05-01 12:34 odd size", "", false, ""},
 		{"-rw-r--r-- user/group 1 2009-05-01 12:34", "", false, ""},
 		{"-rw-r--r-- user/group 1 2009-05-01 12:34 ", "", false, ""},
