@@ -51,6 +51,24 @@ status_t CheckExtract(const Archiver& archiver, const entry_ref* destination,
 	return CheckPathField(request);
 }
 
+status_t CheckAdd(const Archiver& archiver, bool creating, const BMessage* files)
+{
+	if (!creating && !ArchiveExists(archiver))
+		return RESULT_ARCHIVE_MISSING;
+	if (files == nullptr)
+		return RESULT_UNKNOWN_ERROR;
+	return CheckPathField(files);
+}
+
+status_t CheckDelete(const Archiver& archiver, const BMessage* request, char*& report)
+{
+	if (!ArchiveExists(archiver)) {
+		report = nullptr;
+		return RESULT_ARCHIVE_MISSING;
+	}
+	return CheckPathField(request);
+}
+
 status_t CreateByAdding(Archiver& archiver, BPath* archive, const char* folder, BMessage* files,
 	BMessage* added, BMessenger* progress, volatile bool* cancel)
 {

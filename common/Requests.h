@@ -25,6 +25,14 @@ bool ArchiveExists(const Archiver& archiver);
 status_t CheckExtract(const Archiver& archiver, const entry_ref* destination,
 	const BMessage* request, const BMessenger* progress);
 
+// Add's checks: unless creating, the archive exists (RESULT_ARCHIVE_MISSING); the files message
+// is given and passes CheckPathField (RESULT_UNKNOWN_ERROR).
+status_t CheckAdd(const Archiver& archiver, bool creating, const BMessage* files);
+
+// Delete's checks: the archive exists, else the report is set to null and the result is
+// RESULT_ARCHIVE_MISSING; the request passes CheckPathField, the report left as it was.
+status_t CheckDelete(const Archiver& archiver, const BMessage* request, char*& report);
+
 // Create by way of Add: sets fArchivePath, runs Add(true, ...) through the virtual table, and on
 // success points fArchiveRef at the new file when it exists.
 status_t CreateByAdding(Archiver& archiver, BPath* archive, const char* folder, BMessage* files,

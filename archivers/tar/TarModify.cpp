@@ -17,14 +17,12 @@ status_t TarArchiver::Create(BPath* archive, const char* folder, BMessage* files
 status_t TarArchiver::Add(bool creating, const char* folder, BMessage* files, BMessage* added,
 	BMessenger* progress, volatile bool* cancel)
 {
-	if (!creating && !ArchiveExists(*this))
-		return RESULT_ARCHIVE_MISSING;
+	status_t checked = CheckAdd(*this, creating, files);
+	if (checked != RESULT_DONE)
+		return checked;
 
 	fPipeMgr.FlushArgs();
 	fPipeMgr << fTarPath << "-pv" << "-f" << fArchivePath.Path() << "-r";
-	// Files to add must be named; a missing message is a request of the wrong kind.
-	if (files == nullptr || CheckPathField(files) != RESULT_DONE)
-		return RESULT_UNKNOWN_ERROR;
 	AppendTarOperands(fPipeMgr, files);
 	if (folder != nullptr)
 		fPipeMgr.SetWorkingDirectory(folder);
@@ -55,12 +53,9 @@ status_t TarArchiver::ReadAdd(FILE* output, BMessage* added, BMessenger* progres
 status_t TarArchiver::Delete(char*& report, BMessage* request, BMessenger* progress,
 	volatile bool* cancel)
 {
-	if (!ArchiveExists(*this)) {
-		report = nullptr;
-		return RESULT_ARCHIVE_MISSING;
-	}
-	if (CheckPathField(request) != RESULT_DONE)
-		return RESULT_UNKNOWN_ERROR;
+	status_t checked = CheckDelete(*this, request, report);
+	if (checked != RESULT_DONE)
+		return checked;
 
 	fPipeMgr.FlushArgs();
 	fPipeMgr << fTarPath << "-pv" << "-f" << fArchivePath.Path() << "--delete";

@@ -35,10 +35,9 @@ BString added_path(const char* line)
 status_t ZipArchiver::Add(bool creating, const char* folder, BMessage* files, BMessage* added,
 	BMessenger* progress, volatile bool* cancel)
 {
-	if (!creating && !ArchiveExists(*this))
-		return RESULT_ARCHIVE_MISSING;
-	if (files == nullptr || CheckPathField(files) != RESULT_DONE)
-		return RESULT_UNKNOWN_ERROR;
+	status_t checked = CheckAdd(*this, creating, files);
+	if (checked != RESULT_DONE)
+		return checked;
 
 	fPipeMgr.FlushArgs();
 	fPipeMgr << fZipPath << "-y" << ZipLevelSwitch(fSettingsMenu);
@@ -80,12 +79,9 @@ status_t ZipArchiver::ReadAdd(FILE* output, BMessage* added, BMessenger* progres
 status_t ZipArchiver::Delete(char*& report, BMessage* request, BMessenger* progress,
 	volatile bool* cancel)
 {
-	if (!ArchiveExists(*this)) {
-		report = nullptr;
-		return RESULT_ARCHIVE_MISSING;
-	}
-	if (CheckPathField(request) != RESULT_DONE)
-		return RESULT_UNKNOWN_ERROR;
+	status_t checked = CheckDelete(*this, request, report);
+	if (checked != RESULT_DONE)
+		return checked;
 
 	fPipeMgr.FlushArgs();
 	fPipeMgr << fZipPath << fArchivePath.Path() << "-d";
