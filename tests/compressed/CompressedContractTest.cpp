@@ -326,6 +326,37 @@ TEST_P(CompressedContractTest, TarModeHidesTheTarColumns)
 	EXPECT_EQ(&values[6], hidden.ItemAt(2));
 }
 
+// In tar mode Extract is the tar step on the temporary tar, with its checks and its status.
+TEST_P(CompressedContractTest, TarModeExtractIsTheTarStepOnTheTemporaryTar)
+{
+	OpenTar();
+	TempDir destination;
+	entry_ref destinationRef = RefFor(destination.Path());
+	fStandIn.Script("tar", "out dir/\nout dir/a\nout dir/b");
+	ProgressRecorder progress;
+	BMessage request = PathsMessage({"dir/a", "dir/b"});
+	EXPECT_EQ(RESULT_DONE, fAddon->Extract(&destinationRef, &request, progress.Messenger(),
+		nullptr));
+	EXPECT_EQ((Strings{"-xpv", "-f", fTempTar, "-C", destination.Path(), "dir/a", "dir/b"}),
+		ToolRuns("tar").back());
+	EXPECT_EQ((Strings{"a", "b"}), progress.Texts());
+	EXPECT_STREQ(fArchive.c_str(), fAddon->fArchivePath.Path());
+
+	WriteFile(destination / "plain", "");
+	entry_ref plainRef = RefFor(destination / "plain");
+	EXPECT_EQ(RESULT_DEST_MISSING, fAddon->Extract(&plainRef, nullptr, progress.Messenger(),
+		nullptr));
+	BMessage wrongType;
+	wrongType.AddInt32("path", 1);
+	EXPECT_EQ(RESULT_UNKNOWN_ERROR, fAddon->Extract(&destinationRef, &wrongType, nullptr,
+		nullptr));
+	unlink(fArchive.c_str());
+	EXPECT_EQ(RESULT_ARCHIVE_MISSING, fAddon->Extract(&destinationRef, nullptr, nullptr,
+		nullptr));
+	EXPECT_EQ(2u, ToolRuns("tar").size());	// the listing and the one extraction
+	EXPECT_STREQ(fArchive.c_str(), fAddon->fArchivePath.Path());
+}
+
 TEST_P(CompressedContractTest, SingleFileExtractDecompressesIntoTheDestination)
 {
 	OpenSingle();
