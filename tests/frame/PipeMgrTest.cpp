@@ -15,6 +15,29 @@
 
 namespace {
 
+// A run started with both pipes, write ends closed as every caller does.
+struct StartedRun {
+	thread_id thread = -1;
+	int out = -1;
+	int err = -1;
+};
+
+StartedRun StartTool(PipeMgr& pipe, bool resume)
+{
+	StartedRun run;
+	int out[2], err[2];
+	run.thread = pipe.Pipe(out, err);
+	if (run.thread <= 0)
+		return run;
+	if (resume)
+		resume_thread(run.thread);
+	close(out[1]);
+	close(err[1]);
+	run.out = out[0];
+	run.err = err[0];
+	return run;
+}
+
 class PipeMgrTest : public ::testing::Test {
 protected:
 	PipeMgrTest() : fStandIn({"tool"}) {}
@@ -57,16 +80,13 @@ TEST_F(PipeMgrTest, ArgumentsReachTheProgramVerbatim)
 TEST_F(PipeMgrTest, ToolWaitsUntilResumed)
 {
 	fPipe << Tool().c_str();
-	int out[2], err[2];
-	thread_id thread = fPipe.Pipe(out, err);
-	ASSERT_GT(thread, 0);
-	close(out[1]);
-	close(err[1]);
+	StartedRun run = StartTool(fPipe, false);
+	ASSERT_GT(run.thread, 0);
 	std::this_thread::sleep_for(std::chrono::milliseconds(300));
 	EXPECT_TRUE(fStandIn.Calls().empty()) << "the tool ran before resume_thread";
-	resume_thread(thread);
-	Drain(out[0]);
-	Drain(err[0]);
+	resume_thread(run.thread);
+	Drain(run.out);
+	Drain(run.err);
 	EXPECT_EQ(1u, fStandIn.Calls().size());
 }
 
@@ -74,30 +94,23 @@ TEST_F(PipeMgrTest, HugeErrorStreamBeforeOutputEndsDoesNotBlock)
 {
 	fStandIn.Script("errbulk 52428800\nout last line");
 	fPipe << Tool().c_str();
-	int out[2], err[2];
-	thread_id thread = fPipe.Pipe(out, err);
-	ASSERT_GT(thread, 0);
-	resume_thread(thread);
-	close(out[1]);
-	close(err[1]);
-	EXPECT_EQ("last line\n", Drain(out[0]));
-	EXPECT_EQ(52428800u, Drain(err[0]).size());
+	StartedRun run = StartTool(fPipe, true);
+	ASSERT_GT(run.thread, 0);
+	EXPECT_EQ("last line\n", Drain(run.out));
+	EXPECT_EQ(52428800u, Drain(run.err).size());
 }
 
 TEST_F(PipeMgrTest, HugeOutputWhileCallerOnlyWaits)
 {
 	fStandIn.Script("outbulk 52428800\nerr done");
 	fPipe << Tool().c_str();
-	int out[2], err[2];
-	thread_id thread = fPipe.Pipe(out, err);
-	ASSERT_GT(thread, 0);
+	StartedRun run = StartTool(fPipe, false);
+	ASSERT_GT(run.thread, 0);
 	status_t exitValue = -1;
-	wait_for_thread(thread, &exitValue);
+	wait_for_thread(run.thread, &exitValue);
 	EXPECT_EQ(0, exitValue);
-	close(out[1]);
-	close(err[1]);
-	EXPECT_EQ(52428800u, Drain(out[0]).size());
-	EXPECT_EQ("done\n", Drain(err[0]));
+	EXPECT_EQ(52428800u, Drain(run.out).size());
+	EXPECT_EQ("done\n", Drain(run.err));
 }
 
 TEST_F(PipeMgrTest, TerminateLeavesNoProcessNorZombie)
@@ -105,22 +118,18 @@ TEST_F(PipeMgrTest, TerminateLeavesNoProcessNorZombie)
 	fStandIn.Script("ignoreterm\nspawn\nout started\nsleep 60000");
 	Archiver archiver;
 	fPipe << Tool().c_str();
-	int out[2], err[2];
-	thread_id thread = fPipe.Pipe(out, err);
-	ASSERT_GT(thread, 0);
-	resume_thread(thread);
-	close(out[1]);
-	close(err[1]);
-	FILE* stream = fdopen(out[0], "r");
+	StartedRun run = StartTool(fPipe, true);
+	ASSERT_GT(run.thread, 0);
+	FILE* stream = fdopen(run.out, "r");
 	char line[100];
 	ASSERT_NE(nullptr, fgets(line, sizeof(line), stream));
 	fclose(stream);
-	close(err[0]);
+	close(run.err);
 	pid_t child = fStandIn.LastCall().child;
 	ASSERT_GT(child, 0);
 
 	auto started = std::chrono::steady_clock::now();
-	archiver.TerminateThread(thread);
+	archiver.TerminateThread(run.thread);
 	EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
 	EXPECT_FALSE(ProcessAlive(child)) << "state " << ProcessState(child);
 	for (auto& process : ChildProcesses())
@@ -188,15 +197,11 @@ TEST_F(PipeMgrTest, ClosingReadEndEarlyDoesNotKillHost)
 {
 	fStandIn.Script("outbulk 10000000");
 	fPipe << Tool().c_str();
-	int out[2], err[2];
-	thread_id thread = fPipe.Pipe(out, err);
-	ASSERT_GT(thread, 0);
-	resume_thread(thread);
-	close(out[1]);
-	close(err[1]);
-	close(out[0]);
-	close(err[0]);
-	wait_for_thread(thread, nullptr);
+	StartedRun run = StartTool(fPipe, true);
+	ASSERT_GT(run.thread, 0);
+	close(run.out);
+	close(run.err);
+	wait_for_thread(run.thread, nullptr);
 	SUCCEED();	// still here
 }
 
@@ -224,20 +229,16 @@ TEST(KillAllToolsTest, EndsEveryRunningTool)
 	standIn.Script("ignoreterm\nspawn\nsleep 60000");
 	PipeMgr pipe;
 	pipe << standIn.ToolPath("tool").c_str();
-	int out[2], err[2];
-	thread_id thread = pipe.Pipe(out, err);
-	ASSERT_GT(thread, 0);
-	resume_thread(thread);
-	for (int fd : {out[1], err[1]})
-		close(fd);
+	StartedRun run = StartTool(pipe, true);
+	ASSERT_GT(run.thread, 0);
 	while (standIn.LastCall().child <= 0)
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
 	PipeMgr::KillAllTools();
 	status_t exitValue = 0;
-	wait_for_thread(thread, &exitValue);
+	wait_for_thread(run.thread, &exitValue);
 	EXPECT_EQ(128 + SIGKILL, exitValue);
-	for (int fd : {out[0], err[0]})
-		close(fd);
+	close(run.out);
+	close(run.err);
 	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
 	while (!ChildProcesses().empty() && std::chrono::steady_clock::now() < deadline)
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
