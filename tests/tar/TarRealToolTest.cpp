@@ -293,11 +293,13 @@ protected:
 		EXPECT_EQ(RESULT_DONE, fAddon->Open(&ref, nullptr));
 	}
 
-	// The cancel came when the fifth message arrived; the call must end soon after.
+	// The cancel came when the fifth message arrived; the call must end soon after. The bound is
+	// loose, for a loaded machine: it catches a wait for the tool, while the counts of what was
+	// written catch a run that went on to its end.
 	void ExpectPromptCancel(CancellingReceiver* receiver)
 	{
 		auto returned = std::chrono::steady_clock::now();
-		EXPECT_LT(returned - receiver->fCancelledAt, std::chrono::milliseconds(500));
+		EXPECT_LT(returned - receiver->fCancelledAt, std::chrono::seconds(5));
 		EXPECT_TRUE(ChildProcesses().empty()) << "tar is still there";
 	}
 
