@@ -75,8 +75,9 @@ bool is_four_digit(const char* text)
 	return all_digits(text) && strlen(text) == 4;
 }
 
+// Never destroyed: add-ons may still ask for it on other threads while the process exits.
 std::once_flag sTempOnce;
-std::string sTempFolder;
+std::string& sTempFolder = *new std::string;
 pid_t sTempOwner;
 
 int remove_entry(const char* path, const struct stat*, int, struct FTW*)
@@ -110,7 +111,7 @@ void make_temp_folder()
 	atexit(remove_temp_folder);
 }
 
-std::mutex sWorkingDirectoryLock;
+std::mutex& sWorkingDirectoryLock = *new std::mutex;
 
 }	// namespace
 

@@ -24,9 +24,10 @@ extern char** environ;
 
 namespace {
 
-// Process groups of the runs not yet reaped, for KillAllTools.
-std::mutex sLiveLock;
-std::vector<pid_t> sLiveGroups;
+// Process groups of the runs not yet reaped, for KillAllTools. Never destroyed, since a run's
+// thread may still remove its group while the process exits.
+std::mutex& sLiveLock = *new std::mutex;
+std::vector<pid_t>& sLiveGroups = *new std::vector<pid_t>;
 
 void add_live_group(pid_t group)
 {

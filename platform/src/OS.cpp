@@ -8,8 +8,11 @@
 
 namespace {
 
-std::mutex sThreadLock;
-std::map<thread_id, std::shared_ptr<BThreadControl>> sThreads;
+// Never destroyed: the threads that watch tool runs may still unregister while the process
+// exits, after static destructors have run.
+std::mutex& sThreadLock = *new std::mutex;
+std::map<thread_id, std::shared_ptr<BThreadControl>>& sThreads
+	= *new std::map<thread_id, std::shared_ptr<BThreadControl>>;
 thread_id sNextThread = 1;
 
 std::shared_ptr<BThreadControl> find_thread(thread_id thread)

@@ -507,7 +507,7 @@ status_t BNodeInfo::GetType(char* type) const
 
 namespace {
 
-std::mutex sMagicLock;
+std::mutex& sMagicLock = *new std::mutex;	// never destroyed, for threads still sniffing at exit
 magic_t sMagic = nullptr;
 
 status_t sniff(const char* path, BString* type)
