@@ -2,6 +2,7 @@
 #include "CompressedArchiver.h"
 
 #include "ArchiverCodes.h"
+#include "HandedText.h"
 #include "ReplacementFile.h"
 #include "Requests.h"
 #include "ShellCommand.h"
@@ -93,8 +94,7 @@ status_t CompressedArchiver::Test(char*& report, BMessenger* progress, volatile 
 	status_t result = RESULT_DONE;
 	if (!complaints.IsEmpty()) {
 		result = RESULT_ERRORS_FOUND;
-		report = new char[complaints.Length() + 1];
-		memcpy(report, complaints.String(), complaints.Length() + 1);
+		report = NewHandedText(complaints);
 	}
 	if (progress != nullptr)
 		SendProgressMessage(progress);

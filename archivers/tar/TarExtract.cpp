@@ -8,6 +8,15 @@
 #include "TarNames.h"
 #include "ToolRun.h"
 
+#include <stdio.h>
+
+namespace {
+
+const char* const kTarFailed = "Exiting with failure status due to previous errors";
+const char* const kTarGaveUp = "Error is not recoverable: exiting now";
+
+}	// namespace
+
 status_t TarArchiver::Extract(entry_ref* destination, BMessage* request, BMessenger* progress,
 	volatile bool* cancel)
 {
@@ -22,13 +31,27 @@ status_t TarArchiver::Extract(entry_ref* destination, BMessage* request, BMessen
 		<< TarOperand(folder.Path());
 	AppendTarOperands(fPipeMgr, request);
 
+	BString complaints;
 	ToolRun run;
 	if (progress != nullptr)
 		run.parser = [=](FILE* output) { return ReadExtract(output, progress, cancel); };
 	else
 		run.runToEnd = true;
+	run.errors = ERRORS_AS_TEXT;
+	run.errorText = &complaints;
 	run.flushAfter = true;
-	return RunTool(*this, run);
+	status_t result = RunTool(*this, run);
+	// tar warns on its error stream without failing (a leading "/" removed, an unknown pax
+	// keyword); it ends every failed run with one of these lines. Only then is the run a failure,
+	// and all the tool said becomes the error text.
+	if (result == RESULT_DONE && (complaints.FindFirst(kTarFailed) >= 0
+			|| complaints.FindFirst(kTarGaveUp) >= 0)) {
+		FILE* text = fmemopen(const_cast<char*>(complaints.String()), complaints.Length(), "r");
+		result = text ? ReadErrStream(text) : RESULT_ERRORS_FOUND;
+		if (text)
+			fclose(text);
+	}
+	return result;
 }
 
 status_t TarArchiver::ReadExtract(FILE* output, BMessenger* progress, volatile bool* cancel)

@@ -36,9 +36,10 @@ public:
 	// Runs the command to its end with no pipes (output discarded); B_OK when it exited with 0.
 	status_t Pipe() const;
 
-	// Kills every tool still running from this process, with all it started, at once: for a
-	// host that must leave now (a second Ctrl-C). Safe to call from any thread, not from a
-	// signal handler.
+	// Ends every tool still running from this process, with all it started, for a host that
+	// must leave now (a second Ctrl-C): SIGTERM, and SIGKILL for what is left after half a
+	// second. Returns when every group has ended or been killed. Safe to call from any thread,
+	// not from a signal handler.
 	static void KillAllTools();
 
 	int32 CountArgs() const { return (int32)fArgs.size(); }

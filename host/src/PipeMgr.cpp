@@ -309,7 +309,7 @@ private:
 			fFinished = true;
 			fChanged.notify_all();
 		}
-		unregister_thread(fId);
+		unregister_thread(fId, fExitValue);
 	}
 
 	std::mutex fLock;
@@ -398,9 +398,27 @@ PipeMgr::PipeMgr()
 
 void PipeMgr::KillAllTools()
 {
-	std::lock_guard<std::mutex> lock(sLiveLock);
-	for (pid_t group : sLiveGroups)
-		kill(-group, SIGKILL);
+	// SIGTERM first, so that a tool can remove its own temporary files (zip's "ziXXXXXX"
+	// beside the archive); what is still there after the grace period is killed.
+	{
+		std::lock_guard<std::mutex> lock(sLiveLock);
+		for (pid_t group : sLiveGroups)
+			kill(-group, SIGTERM);
+	}
+	auto deadline = std::chrono::steady_clock::now() + kTermGrace;
+	for (;;) {
+		{
+			std::lock_guard<std::mutex> lock(sLiveLock);
+			if (sLiveGroups.empty())
+				return;
+			if (std::chrono::steady_clock::now() >= deadline) {
+				for (pid_t group : sLiveGroups)
+					kill(-group, SIGKILL);
+				return;
+			}
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
 }
 
 PipeMgr::~PipeMgr()

@@ -18,7 +18,9 @@ public:
 };
 
 thread_id register_thread(std::shared_ptr<BThreadControl> control);
-void unregister_thread(thread_id thread);
+// The thread has ended: wait_for_thread still gives its exit value for a while (the most recent
+// few hundred ended threads), resume_thread and kill_thread answer B_BAD_THREAD_ID.
+void unregister_thread(thread_id thread, status_t exitValue = B_OK);
 
 status_t resume_thread(thread_id thread);
 status_t wait_for_thread(thread_id thread, status_t* exitValue);

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <time.h>
 
+#include <deque>
 #include <map>
 #include <mutex>
 
@@ -14,6 +15,9 @@ std::mutex& sThreadLock = *new std::mutex;
 std::map<thread_id, std::shared_ptr<BThreadControl>>& sThreads
 	= *new std::map<thread_id, std::shared_ptr<BThreadControl>>;
 thread_id sNextThread = 1;
+// Exit values of ended threads, oldest first, so that a late wait_for_thread still gets one.
+std::deque<std::pair<thread_id, status_t>>& sEnded = *new std::deque<std::pair<thread_id, status_t>>;
+const size_t kEndedKept = 256;
 
 std::shared_ptr<BThreadControl> find_thread(thread_id thread)
 {
@@ -34,10 +38,13 @@ thread_id register_thread(std::shared_ptr<BThreadControl> control)
 	return id;
 }
 
-void unregister_thread(thread_id thread)
+void unregister_thread(thread_id thread, status_t exitValue)
 {
 	std::lock_guard<std::mutex> lock(sThreadLock);
 	sThreads.erase(thread);
+	sEnded.emplace_back(thread, exitValue);
+	if (sEnded.size() > kEndedKept)
+		sEnded.pop_front();
 }
 
 status_t resume_thread(thread_id thread)
@@ -49,8 +56,17 @@ status_t resume_thread(thread_id thread)
 status_t wait_for_thread(thread_id thread, status_t* exitValue)
 {
 	auto control = find_thread(thread);
-	if (!control)
+	if (!control) {
+		std::lock_guard<std::mutex> lock(sThreadLock);
+		for (const auto& ended : sEnded) {
+			if (ended.first == thread) {
+				if (exitValue != nullptr)
+					*exitValue = ended.second;
+				return B_OK;
+			}
+		}
 		return B_BAD_THREAD_ID;
+	}
 	status_t exit = B_OK;
 	status_t result = control->Wait(&exit);
 	if (exitValue != nullptr)

@@ -223,27 +223,42 @@ TEST_F(PipeMgrTest, WorkingDirectoryIsTheToolsFolder)
 
 namespace {
 
-TEST(KillAllToolsTest, EndsEveryRunningTool)
+TEST(KillAllToolsTest, AsksEveryToolToEndThenKillsWhatStays)
 {
-	StandIn standIn({"tool"});
-	standIn.Script("ignoreterm\nspawn\nsleep 60000");
-	PipeMgr pipe;
-	pipe << standIn.ToolPath("tool").c_str();
-	StartedRun run = StartTool(pipe, true);
-	ASSERT_GT(run.thread, 0);
-	while (standIn.LastCall().child <= 0)
+	StandIn standIn({"stubborn", "polite"});
+	standIn.Script("stubborn", "ignoreterm\nspawn\nsleep 60000");
+	standIn.Script("polite", "sleep 60000");
+	PipeMgr stubbornPipe, politePipe;
+	stubbornPipe << standIn.ToolPath("stubborn").c_str();
+	politePipe << standIn.ToolPath("polite").c_str();
+	StartedRun stubborn = StartTool(stubbornPipe, true);
+	StartedRun polite = StartTool(politePipe, true);
+	ASSERT_GT(stubborn.thread, 0);
+	ASSERT_GT(polite.thread, 0);
+	auto spawned = [&] {
+		for (const StandInCall& call : standIn.Calls())
+			if (call.tool == "stubborn" && call.child > 0)
+				return call.child;
+		return -1;
+	};
+	while (spawned() <= 0 || standIn.Calls().size() < 2)
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
 	PipeMgr::KillAllTools();
 	status_t exitValue = 0;
-	wait_for_thread(run.thread, &exitValue);
+	wait_for_thread(polite.thread, &exitValue);
+	EXPECT_EQ(128 + SIGTERM, exitValue) << "a tool that takes SIGTERM is not killed";
+	wait_for_thread(stubborn.thread, &exitValue);
 	EXPECT_EQ(128 + SIGKILL, exitValue);
-	close(run.out);
-	close(run.err);
+	for (const StartedRun& run : {stubborn, polite}) {
+		close(run.out);
+		close(run.err);
+	}
 	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
 	while (!ChildProcesses().empty() && std::chrono::steady_clock::now() < deadline)
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
 	EXPECT_TRUE(ChildProcesses().empty());
-	EXPECT_FALSE(ProcessAlive(standIn.LastCall().child));
+	EXPECT_FALSE(ProcessAlive(spawned()));
 }
 
 }	// namespace

@@ -272,6 +272,37 @@ TEST_F(TarContractTest, ExtractChecksComeBeforeTheTool)
 	EXPECT_EQ(calls + 1, fStandIn.Calls().size());
 }
 
+TEST_F(TarContractTest, ExtractFailsOnlyWhenTarSaysItFailed)
+{
+	OpenEmpty();
+	entry_ref destination = RefFor(fDir.Path());
+	struct Case {
+		const char* script;
+		status_t result;
+	} cases[] = {
+		{"out a\nerr tar: Removing leading `/' from member names", RESULT_DONE},
+		{"err tar: Ignoring unknown extended header keyword 'LIBARCHIVE.xattr'", RESULT_DONE},
+		{"err tar: nosuch: Not found in archive\n"
+			"err tar: Exiting with failure status due to previous errors\nexit 2",
+			RESULT_ERRORS_FOUND},
+		{"err tar: This does not look like a tar archive\n"
+			"err tar: Error is not recoverable: exiting now\nexit 2", RESULT_ERRORS_FOUND},
+	};
+	for (const Case& c : cases) {
+		fStandIn.Script("tar", c.script);
+		for (bool withProgress : {true, false}) {
+			SCOPED_TRACE(std::string(c.script) + (withProgress ? ", with progress" : ""));
+			ProgressRecorder progress;
+			fAddon->ClearErrorText();
+			EXPECT_EQ(c.result, fAddon->Extract(&destination, nullptr,
+				withProgress ? progress.Messenger() : nullptr, nullptr));
+			if (c.result != RESULT_DONE) {
+				EXPECT_NE(std::string::npos, std::string(fAddon->ErrorText()).find("tar: "));
+			}
+		}
+	}
+}
+
 TEST_F(TarContractTest, CancelEndsTheToolAfterTheLineRead)
 {
 	OpenEmpty();

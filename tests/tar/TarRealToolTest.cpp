@@ -171,6 +171,29 @@ TEST_F(TarRealToolTest, NamingAMemberExtractsThatMemberAlone)
 	ExpectNoInjectedCommand();
 }
 
+TEST_F(TarRealToolTest, ExtractReportsWhatTarCouldNotDo)
+{
+	OpenArchive(fArchive);
+	TempDir out;
+	entry_ref destination = RefFor(out.Path());
+	BMessage request = PathsMessage({"no such member"});
+	ProgressRecorder progress;
+	EXPECT_EQ(RESULT_ERRORS_FOUND,
+		fAddon->Extract(&destination, &request, progress.Messenger(), nullptr));
+	EXPECT_NE(std::string::npos, std::string(fAddon->ErrorText()).find("Not found in archive"));
+
+	// A warning alone is no failure: tar strips the leading "/" and extracts.
+	std::string absolute = fDir / "absolute.tar";
+	ASSERT_EQ(0, Shell("tar -cPf " + Quote(absolute) + " " + Quote(fSource + "/d/inner")));
+	// The listing itself counts that warning, as every listing counts its error stream.
+	entry_ref ref = RefFor(absolute);
+	fAddon->Open(&ref, nullptr);
+	TempDir again;
+	destination = RefFor(again.Path());
+	EXPECT_EQ(RESULT_DONE, fAddon->Extract(&destination, nullptr, nullptr, nullptr));
+	EXPECT_TRUE(Exists(again.Path() + fSource + "/d/inner"));
+}
+
 TEST_F(TarRealToolTest, ExtractsIntoAFolderWhoseNameHoldsABackslash)
 {
 	OpenArchive(fArchive);
