@@ -34,7 +34,7 @@ status_t RunTool(Archiver& archiver, const ToolRun& run)
 	int err[2] = {-1, -1};
 	thread_id thread = run.errorPipe ? archiver.fPipeMgr.Pipe(out, err)
 		: archiver.fPipeMgr.Pipe(out);
-	if (thread == -1 || thread == B_NO_MEMORY || thread < 0) {
+	if (thread < 0) {	// -1 or B_NO_MEMORY: the tool did not start
 		if (run.flushAfter)
 			archiver.fPipeMgr.FlushArgs();
 		return -1;

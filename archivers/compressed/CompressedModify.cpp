@@ -9,12 +9,20 @@
 #include "ToolRun.h"
 
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 // Whether the tar step got as far as running tar on the temporary tar (so that it may have
 // changed it); the checks before it and a tool that never started change nothing.
+bool IsSameFile(const char* one, const char* other)
+{
+	struct stat oneInfo, otherInfo;
+	return stat(one, &oneInfo) == 0 && stat(other, &otherInfo) == 0
+		&& oneInfo.st_dev == otherInfo.st_dev && oneInfo.st_ino == otherInfo.st_ino;
+}
+
 bool TarStepRan(status_t result)
 {
 	return result != -1 && result != RESULT_ARCHIVE_MISSING && result != RESULT_UNKNOWN_ERROR
@@ -58,6 +66,10 @@ status_t CompressedArchiver::ExtractSingleFile(entry_ref* destination, BMessenge
 		return checked;
 	BString output(folder.Path());
 	output << "/" << OutputFileName(fArchiveRef.name);
+	// A name without a known suffix stays as it is: extracted into its own folder, the member
+	// would replace the archive it comes from.
+	if (IsSameFile(output.String(), fArchivePath.Path()))
+		return RESULT_ERRORS_FOUND;
 
 	// A file already at the output keeps its content unless the decompression succeeds.
 	ReplacementFile file(output.String(), false);
@@ -76,7 +88,7 @@ status_t CompressedArchiver::ExtractSingleFile(entry_ref* destination, BMessenge
 
 status_t CompressedArchiver::Test(char*& report, BMessenger* progress, volatile bool*)
 {
-	if (!BEntry(fArchivePath.Path(), true).Exists()) {
+	if (!ArchiveExists(*this)) {
 		report = nullptr;
 		return RESULT_ARCHIVE_MISSING;
 	}
@@ -106,22 +118,14 @@ status_t CompressedArchiver::Create(BPath* archive, const char* folder, BMessage
 {
 	if (archive == nullptr || archive->InitCheck() != B_OK)
 		return RESULT_ARCHIVE_MISSING;
-	fArchivePath.SetTo(archive->Path(), nullptr, true);
 	fIsTar = true;
-	CopyPath(fCompressedPath, fArchivePath.Path());
-	if (InitTarFilePath(fArchivePath.Leaf()).IsEmpty())
+	CopyPath(fCompressedPath, archive->Path());
+	if (InitTarFilePath(archive->Leaf()).IsEmpty())
 		return RESULT_ERRORS_FOUND;
 	// A new archive starts from an empty tar, never from what an earlier Open left there.
 	unlink(fTempTarPath);
 	TempTarWritten(true);
-
-	status_t result = Add(true, folder, files, added, progress, cancel);
-	if (result == RESULT_DONE) {
-		BEntry entry(fArchivePath.Path(), true);
-		if (entry.Exists())
-			entry.GetRef(&fArchiveRef);
-	}
-	return result;
+	return CreateByAdding(*this, archive, folder, files, added, progress, cancel);
 }
 
 status_t CompressedArchiver::Add(bool creating, const char* folder, BMessage* files,

@@ -46,16 +46,19 @@ status_t CompressedArchiver::Open(entry_ref* archive, BMessage* request)
 	// The name decides first; the sniffer reads the file only when the name leaves it open.
 	fIsTar = EndsWithTar(fTempTarPath) || IsTarType(fTempTarPath);
 	TempTarWritten(decompressed);
+	status_t result;
 	if (!fIsTar)
-		return ListSingleFile();
-
-	entry_ref tempRef;
-	BEntry(fTempTarPath, false).GetRef(&tempRef);
-	status_t result = TarArchiver::Open(&tempRef, request);
-	fArchivePath.SetTo(archive);
-	CopyPath(fCompressedPath, fArchivePath.Path());
-	fArchiveRef = *archive;
-	return result;
+		result = ListSingleFile();
+	else {
+		entry_ref tempRef;
+		BEntry(fTempTarPath, false).GetRef(&tempRef);
+		result = TarArchiver::Open(&tempRef, request);
+		fArchivePath.SetTo(archive);
+		CopyPath(fCompressedPath, fArchivePath.Path());
+		fArchiveRef = *archive;
+	}
+	// Damaged data lists what came before the damage, but not as a success.
+	return result == RESULT_DONE && !decompressed ? RESULT_ERRORS_FOUND : result;
 }
 
 bool CompressedArchiver::DecompressToTemp()
@@ -106,7 +109,8 @@ status_t CompressedArchiver::ListSingleFile()
 	ToolRun run;
 	run.parser = [this](FILE* listing) { return ReadOpen(listing); };
 	run.errors = ERRORS_READ_ERR_STREAM;
-	return RunTool(*this, run) == -1 ? -1 : RESULT_DONE;
+	// What the tool says on its error stream (a truncated file, a bad header) counts.
+	return RunTool(*this, run);
 }
 
 status_t CompressedArchiver::ReadOpen(FILE* stream)

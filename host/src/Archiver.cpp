@@ -1,6 +1,7 @@
 #include <Archiver.h>
 
 #include "ArchiverCodes.h"
+#include "ToolSearch.h"
 
 #include <errno.h>
 #include <ftw.h>
@@ -287,33 +288,33 @@ bool Archiver::IsBinaryFound(char* dest, const char* name) const
 	if (dest == nullptr)
 		return false;
 	dest[0] = '\0';
-	if (name == nullptr || *name == '\0')
-		return false;
-	std::string found;
-	if (strchr(name, '/') != nullptr) {
-		if (is_executable_file(name))
-			found = name;
-	} else {
-		const char* search = getenv("PATH");
-		std::string path = search ? search : "/usr/local/bin:/usr/bin:/bin";
-		size_t start = 0;
-		while (found.empty() && start <= path.size()) {
-			size_t end = path.find(':', start);
-			if (end == std::string::npos)
-				end = path.size();
-			std::string folder = path.substr(start, end - start);
-			if (folder.empty())
-				folder = ".";
-			std::string candidate = folder + "/" + name;
-			if (is_executable_file(candidate.c_str()))
-				found = BPath::Normalize(candidate);
-			start = end + 1;
-		}
-	}
+	std::string found = FindTool(name);
 	if (found.empty() || found.size() >= 1024)
 		return false;
 	strcpy(dest, found.c_str());
 	return true;
+}
+
+std::string FindTool(const char* name)
+{
+	if (name == nullptr || *name == '\0')
+		return "";
+	if (strchr(name, '/') != nullptr)
+		return is_executable_file(name) ? name : "";
+	const char* search = getenv("PATH");
+	std::string path = search ? search : "/usr/local/bin:/usr/bin:/bin";
+	size_t start = 0;
+	while (start <= path.size()) {
+		size_t end = path.find(':', start);
+		if (end == std::string::npos)
+			end = path.size();
+		std::string folder = path.substr(start, end - start);
+		std::string candidate = (folder.empty() ? std::string(".") : folder) + "/" + name;
+		if (is_executable_file(candidate.c_str()))
+			return BPath::Normalize(candidate);
+		start = end + 1;
+	}
+	return "";
 }
 
 void Archiver::MakeTime(struct tm* brokenDown, time_t* value, const char* day, const char* month,

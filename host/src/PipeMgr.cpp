@@ -1,6 +1,7 @@
 #include <PipeMgr.h>
 
 #include <Archiver.h>
+#include "ToolSearch.h"
 #include <OS.h>
 
 #include <errno.h>
@@ -322,23 +323,6 @@ private:
 	thread_id fId = -1;
 };
 
-bool executable(const std::string& path)
-{
-	struct stat info;
-	return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
-}
-
-std::string resolve_program(const std::string& name)
-{
-	if (name.empty())
-		return "";
-	if (name.find('/') != std::string::npos)
-		return executable(name) ? name : "";
-	Archiver finder;
-	char path[1024];
-	return finder.IsBinaryFound(path, name.c_str()) ? path : "";
-}
-
 std::vector<std::string> tool_environment()
 {
 	std::vector<std::string> environment;
@@ -494,7 +478,7 @@ thread_id PipeMgr::Start(int* out, int* err) const
 {
 	if (fArgs.empty())
 		return -1;
-	std::string program = resolve_program(fArgs[0]);
+	std::string program = FindTool(fArgs[0].c_str());
 	if (program.empty())
 		return -1;
 	become_subreaper();

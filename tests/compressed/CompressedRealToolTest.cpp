@@ -301,7 +301,12 @@ TEST_P(CompressedRealToolTest, DamagedArchiveFailsTheTestAndIsNotRewritten)
 		data[i] = (char)~data[i];
 	WriteFile(archive, data);
 
-	Open(archive);
+	// The listing gives what comes before the damage (gzip decodes up to it), and says it is
+	// not all.
+	EXPECT_EQ(RESULT_ERRORS_FOUND, Open(archive));
+	if (Tool() == "gzip") {
+		EXPECT_EQ(1u, ListedNames().count("a.txt"));
+	}
 	char* report = nullptr;
 	EXPECT_EQ(RESULT_ERRORS_FOUND, fAddon->Test(report, nullptr, nullptr));
 	ASSERT_NE(nullptr, report);
@@ -323,6 +328,35 @@ TEST_P(CompressedRealToolTest, DamagedArchiveFailsTheTestAndIsNotRewritten)
 	BMessage request = PathsMessage({"a.txt"});
 	EXPECT_EQ(RESULT_ERRORS_FOUND, fAddon->Delete(report, &request, nullptr, nullptr));
 	EXPECT_EQ(data, ReadFile(archive));
+}
+
+// A single compressed file cut short lists as a failure, whichever way its tool lists it.
+TEST_P(CompressedRealToolTest, TruncatedSingleFileDoesNotListAsSuccess)
+{
+	ASSERT_EQ(0, Shell("head -c 200000 /dev/urandom > " + Quote(fDir / "noise.bin")));
+	ASSERT_EQ(0, Shell(Tool() + " -f " + Quote(fDir / "noise.bin")));
+	std::string archive = fDir / ("noise.bin" + GetParam().single);
+	std::string data = ReadFile(archive);
+	WriteFile(archive, data.substr(0, data.size() / 2));
+	EXPECT_EQ(RESULT_ERRORS_FOUND, Open(archive));
+}
+
+// A name without a known suffix decompresses to the same name: into the archive's own folder
+// that would put the member in the archive's place.
+TEST_P(CompressedRealToolTest, SingleFileNeverReplacesItsArchive)
+{
+	WriteFile(fDir / "data", "the member\n");
+	ASSERT_EQ(0, Shell(Tool() + " -c " + Quote(fDir / "data") + " > " + Quote(fDir / "packed")));
+	ASSERT_EQ(0, rename((fDir / "packed").c_str(), (fDir / "data").c_str()));
+	std::string compressed = ReadFile(fDir / "data");
+	Open(fDir / "data");
+	ProgressRecorder progress;
+	EXPECT_EQ(RESULT_ERRORS_FOUND, ExtractAll(fDir.Path(), &progress));
+	EXPECT_EQ(compressed, ReadFile(fDir / "data")) << "the archive was overwritten";
+
+	TempDir elsewhere;
+	EXPECT_EQ(RESULT_DONE, ExtractAll(elsewhere.Path(), &progress));
+	EXPECT_EQ((Tree{{"data", "the member\n"}}), ListTree(elsewhere.Path()));
 }
 
 // The level marked in the menu is the one the compressor used, as its output shows.
