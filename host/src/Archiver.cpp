@@ -220,7 +220,8 @@ status_t Archiver::ReadErrStream(FILE* stream, const char* tolerated)
 			continue;
 		result = RESULT_ERRORS_FOUND;
 		if ((size_t)fErrorText.Length() < kMaxErrorText) {
-			fErrorText.Append(line, (int32)std::min<size_t>(length, kMaxErrorText));
+			fErrorText.Append(line,
+				(int32)std::min<size_t>(length, kMaxErrorText - fErrorText.Length()));
 			if (!fErrorText.EndsWith("\n"))
 				fErrorText << "\n";
 		}
