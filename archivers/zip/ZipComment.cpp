@@ -1,6 +1,7 @@
 #include "ZipArchiver.h"
 
 #include "ArchiverCodes.h"
+#include "HandedText.h"
 #include "Requests.h"
 #include "ToolRun.h"
 
@@ -13,14 +14,6 @@
 namespace {
 
 const char* const kCommentMarker = "@ (zip file comment below this line)";
-
-char* new_text(const BString& text)
-{
-	char* copy = new char[text.Length() + 1];
-	memcpy(copy, text.String(), text.Length());
-	copy[text.Length()] = '\0';
-	return copy;
-}
 
 // Where the archive comment starts in zipnote's listing: the last line that is the marker
 // alone. zipnote writes each '@' of a comment as "\@", so no comment text can stand in for
@@ -80,7 +73,8 @@ bool write_new_file(const BString& path, const BString& text)
 	return close(fd) == 0 && written;
 }
 
-// Runs the argument list built in the archiver with standard output alone and reads all of it.
+// Runs the argument list built in the archiver and reads all of standard output. A damaged or
+// foreign archive leaves standard output empty and says so on standard error only.
 status_t run_for_text(ZipArchiver& archiver, BString& text)
 {
 	ToolRun run;
@@ -88,7 +82,7 @@ status_t run_for_text(ZipArchiver& archiver, BString& text)
 		archiver.ReadStream(output, text);
 		return RESULT_DONE;
 	};
-	run.errorPipe = false;
+	run.errors = ERRORS_READ_ERR_STREAM;
 	return RunTool(archiver, run);
 }
 
@@ -105,7 +99,7 @@ status_t ZipArchiver::GetComment(char*& comment)
 	BString text;
 	status_t result = run_for_text(*this, text);
 	if (result == RESULT_DONE)
-		comment = new_text(text);
+		comment = NewHandedText(text);
 	return result;
 }
 
@@ -123,8 +117,9 @@ status_t ZipArchiver::SetComment(char* comment, const char* tempFolder)
 	fPipeMgr.FlushArgs();
 	fPipeMgr << fZipnotePath << fArchivePath.Path();
 	BString listing;
-	if (run_for_text(*this, listing) != RESULT_DONE)
-		return -1;
+	status_t listed = run_for_text(*this, listing);
+	if (listed != RESULT_DONE)
+		return listed;
 
 	int32 marker = marker_line(listing);
 	if (marker >= 0)

@@ -3,6 +3,7 @@
 #include "ZipNames.h"
 
 #include "ArchiverCodes.h"
+#include "HandedText.h"
 #include "Progress.h"
 #include "Requests.h"
 #include "SettingsMenu.h"
@@ -19,12 +20,32 @@ bool starts_with(const char* text, const char* prefix)
 	return strncmp(text, prefix, strlen(prefix)) == 0;
 }
 
-char* new_text(const BString& text)
+// What unzip says on standard error in an extraction that did what was asked: "-n" after "-o"
+// is meant (never overwrite wins), and an empty archive has nothing to extract.
+const char* const kSwitchesNote = "caution:  both -n and -o specified; ignoring -o";
+const char* const kEmptyArchive = ":  zipfile is empty";
+
+// unzip's error stream judged as ReadErrStream does, which tolerates a single text: the
+// switches note is taken out first.
+status_t judge_extraction_errors(Archiver& archiver, const BString& errors)
 {
-	char* copy = new char[text.Length() + 1];
-	memcpy(copy, text.String(), text.Length());
-	copy[text.Length()] = '\0';
-	return copy;
+	BString counted;
+	for (const char* line = errors.String(); *line != '\0';) {
+		const char* end = strchr(line, '\n');
+		int32 length = end != nullptr ? end - line + 1 : (int32)strlen(line);
+		BString one(line, length);
+		if (one.FindFirst(kSwitchesNote) < 0)
+			counted << one;
+		line += length;
+	}
+	if (counted.IsEmpty())
+		return RESULT_DONE;
+	FILE* stream = fmemopen(const_cast<char*>(counted.String()), counted.Length(), "r");
+	if (stream == nullptr)
+		return RESULT_ERRORS_FOUND;
+	status_t result = archiver.ReadErrStream(stream, kEmptyArchive);
+	fclose(stream);
+	return result;
 }
 
 // The last deciding line of a test run: what unzip says about the archive as a whole.
@@ -85,13 +106,21 @@ status_t ZipArchiver::Extract(entry_ref* destination, BMessage* request, BMessen
 	fPipeMgr << fArchivePath.Path() << "-d" << destinationPath.Path();
 	AppendPaths(fPipeMgr, request, UnzipMemberPattern);
 
+	// unzip tells of a member it could not write, a damaged one or a name it did not find on
+	// standard error only.
+	BString errors;
 	ToolRun run;
 	if (progress != nullptr)
 		run.parser = [&](FILE* output) { return ReadExtract(output, progress, cancel); };
 	else
 		run.runToEnd = true;
+	run.errors = ERRORS_AS_TEXT;
+	run.errorText = &errors;
 	run.flushAfter = true;
-	return RunTool(*this, run);
+	status_t result = RunTool(*this, run);
+	if (result == RESULT_DONE)
+		result = judge_extraction_errors(*this, errors);
+	return result;
 }
 
 status_t ZipArchiver::ReadExtract(FILE* output, BMessenger* progress, volatile bool* cancel)
@@ -165,6 +194,6 @@ status_t ZipArchiver::ReadTest(FILE* output, char*& report, BMessenger* progress
 	}
 	if (reader.Cancelled())
 		result = RESULT_CANCELLED;
-	report = new_text(collected);
+	report = NewHandedText(collected);
 	return result;
 }

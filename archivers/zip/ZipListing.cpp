@@ -95,8 +95,9 @@ status_t ZipArchiver::ReadOpen(FILE* listing)
 		// A line longer than one read is a name beyond the buffers: no entry, rather than a
 		// cut name.
 		bool member = !reader.Partial() && fields.Parse(reader.Line());
-		// The closing delimiter; a member whose name holds the hyphens is still a member.
-		if (!member && strstr(reader.Line(), kDelimiter) != nullptr)
+		// The closing delimiter; a member whose name holds the hyphens is still a member, and
+		// so is the piece of an over-long one.
+		if (!member && !reader.Partial() && strstr(reader.Line(), kDelimiter) != nullptr)
 			break;
 		if (!member) {
 			result = RESULT_ERRORS_FOUND;

@@ -19,6 +19,30 @@ const size_t kVerbLength = 9;	// "  adding:", "updating:", "deleting:"
 const char* const kFileTypeWarning = "zip warning: couldn't write complete file type";
 const char* const kEmptiedWarning = "zip warning: zip file empty\n";
 
+bool starts_with(const char* text, const char* prefix)
+{
+	return strncmp(text, prefix, strlen(prefix)) == 0;
+}
+
+// zip prints its own warnings and errors on standard output, a warning after a tab. These say
+// that the archive or a requested file was not handled; the other warnings ("zip file empty",
+// "ignoring FIFO", the file type one) are notes, and where nothing was done at all a
+// "zip error:" line follows them.
+bool is_zip_failure(const char* line)
+{
+	line += strspn(line, " \t");
+	if (starts_with(line, "zip error:") || starts_with(line, "zip I/O error:"))
+		return true;
+	if (!starts_with(line, "zip warning:") || strstr(line, kFileTypeWarning) != nullptr)
+		return false;
+	const char* const failures[] = {"name not matched", " not found or empty",
+		"could not open for reading", "Not all files were readable"};
+	for (const char* failure : failures)
+		if (strstr(line, failure) != nullptr)
+			return true;
+	return false;
+}
+
 // The path of an "  adding:" or "updating:" line, without zip's bracketed note and the blank
 // before it.
 BString added_path(const char* line)
@@ -48,24 +72,35 @@ status_t ZipArchiver::Add(bool creating, const char* folder, BMessage* files, BM
 	if (folder != nullptr)
 		fPipeMgr.SetWorkingDirectory(folder);
 
+	status_t parsed = RESULT_DONE;
 	ToolRun run;
-	run.parser = [&](FILE* output) { return ReadAdd(output, added, progress, cancel); };
+	run.parser = [&](FILE* output) { return parsed = ReadAdd(output, added, progress, cancel); };
 	run.errors = ERRORS_READ_ERR_STREAM;
 	run.tolerated = kFileTypeWarning;
 	run.flushAfter = true;
-	return RunTool(*this, run);
+	status_t result = RunTool(*this, run);
+	// The error stream's verdict replaced the parser's, but zip's complaints come on standard
+	// output.
+	if (result == RESULT_DONE && parsed != RESULT_DONE)
+		result = parsed;
+	return result;
 }
 
 status_t ZipArchiver::ReadAdd(FILE* output, BMessage* added, BMessenger* progress,
 	volatile bool* cancel)
 {
+	status_t result = RESULT_DONE;
 	ProgressSender sender(progress);
 	LineReader reader(output, LineReader::kReadSize, cancel);
 	while (reader.Next()) {
 		const char* line = reader.Line();
 		if (strncmp(line, "  adding:", kVerbLength) != 0
-			&& strncmp(line, "updating:", kVerbLength) != 0)
+			&& strncmp(line, "updating:", kVerbLength) != 0) {
+			// The rest of an over-long line belongs to a name, whatever it says.
+			if (!reader.Continuation() && is_zip_failure(line))
+				result = RESULT_ERRORS_FOUND;
 			continue;
+		}
 		BString path = added_path(line);
 		const char* leaf = FinalPathComponent(path.String());
 		if (leaf[0] != '\0' && leaf[strlen(leaf) - 1] != '/')
@@ -73,7 +108,7 @@ status_t ZipArchiver::ReadAdd(FILE* output, BMessage* added, BMessenger* progres
 		if (added != nullptr)
 			added->AddString("path", path);
 	}
-	return reader.Cancelled() ? RESULT_CANCELLED : RESULT_DONE;
+	return reader.Cancelled() ? RESULT_CANCELLED : result;
 }
 
 status_t ZipArchiver::Delete(char*& report, BMessage* request, BMessenger* progress,
@@ -108,17 +143,22 @@ status_t ZipArchiver::ReadDelete(FILE* output, char*& report, BMessenger* progre
 	volatile bool* cancel)
 {
 	(void)report;
+	status_t result = RESULT_DONE;
 	ProgressSender sender(progress);
 	LineReader reader(output, LineReader::kReadSize, cancel);
 	while (reader.Next()) {
 		const char* line = reader.Line();
-		if (strncmp(line, "deleting:", kVerbLength) != 0)
+		if (strncmp(line, "deleting:", kVerbLength) != 0) {
+			// The rest of an over-long line belongs to a name, whatever it says.
+			if (!reader.Continuation() && is_zip_failure(line))
+				result = RESULT_ERRORS_FOUND;
 			continue;
+		}
 		// The blank after the colon is zip's, not the member's.
 		const char* path = line + kVerbLength;
 		if (*path == ' ')
 			path++;
 		sender.Send(FinalPathComponent(path));
 	}
-	return reader.Cancelled() ? RESULT_CANCELLED : RESULT_DONE;
+	return reader.Cancelled() ? RESULT_CANCELLED : result;
 }

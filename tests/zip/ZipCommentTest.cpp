@@ -46,6 +46,25 @@ TEST_F(ZipCommentTest, GetCommentHandsBackUnzipsOutputWhole)
 	EXPECT_EQ(nullptr, comment);
 }
 
+TEST_F(ZipCommentTest, ComplaintsOnTheErrorStreamAreNoComment)
+{
+	// What unzip and zipnote say of a file that is no zip archive; standard output stays empty.
+	const std::string kNoZip = "err [my archive.zip]\n"
+		"err   End-of-central-directory signature not found.  Either this file is not\n";
+	fStandIn.Script("unzip", kNoZip);
+	char* comment = (char*)"untouched";
+	EXPECT_EQ(RESULT_ERRORS_FOUND, Zip()->GetComment(comment));
+	EXPECT_EQ(nullptr, comment);
+
+	fStandIn.Script("zipnote", "err zipnote warning: missing end signature--probably not a zip"
+		" file (did you\nerr zipnote error: Zip file structure invalid (my archive.zip)");
+	size_t before = fStandIn.Calls().size();
+	std::string text = "c";
+	EXPECT_EQ(RESULT_ERRORS_FOUND, Zip()->SetComment(&text[0], fTemp.Path().c_str()));
+	EXPECT_EQ(before + 1, fStandIn.Calls().size()) << "nothing is written back";
+	EXPECT_FALSE(Exists(CommentFile()));
+}
+
 TEST_F(ZipCommentTest, SetCommentRewritesTheListingAfterTheMarker)
 {
 	struct Case {

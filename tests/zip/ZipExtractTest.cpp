@@ -50,12 +50,61 @@ TEST_F(ZipExtractTest, ProgressLinesOfBothForms)
 	}
 }
 
-TEST_F(ZipExtractTest, WithoutMessengerNothingIsReadOrChecked)
+TEST_F(ZipExtractTest, WithoutMessengerNothingIsReadWhileItRunsOrCheckedBefore)
 {
 	fStandIn.Script("unzip", "outbulk 3000000\nout   inflating: x/y  \nerrbulk 3000000");
 	entry_ref nowhere = RefFor(fDir / "no such folder");
-	EXPECT_EQ(RESULT_DONE, Zip()->Extract(&nowhere, nullptr, nullptr, nullptr));
+	// Once unzip has ended its error stream is judged, and this one is full of text.
+	EXPECT_EQ(RESULT_ERRORS_FOUND, Zip()->Extract(&nowhere, nullptr, nullptr, nullptr));
 	EXPECT_EQ((Args{"-o", Archive(), "-d", fDir / "no such folder"}), LastArgs());
+}
+
+TEST_F(ZipExtractTest, UnzipsErrorStreamDecidesTheExtraction)
+{
+	const char* const kNotes = "caution:  both -n and -o specified; ignoring -o\n";
+	struct Case {
+		const char* what;
+		std::string errors;
+		status_t expected;
+		std::string counted;	// what ErrorText keeps
+	} cases[] = {
+		{"sound", "", RESULT_DONE, ""},
+		{"never overwrite after -o", kNotes, RESULT_DONE, ""},
+		{"empty archive", "warning [my archive.zip]:  zipfile is empty\n", RESULT_DONE, ""},
+		{"both notes", std::string(kNotes) + "warning [x.zip]:  zipfile is empty\n", RESULT_DONE,
+			""},
+		{"file in the way", std::string(kNotes)
+			+ "checkdir error:  o/sub exists but is not directory\n"
+			"                 unable to process sub/d.txt.\n", RESULT_ERRORS_FOUND,
+			"checkdir error:  o/sub exists but is not directory\n"
+			"                 unable to process sub/d.txt.\n"},
+		{"name not matched", "caution: filename not matched:  nosuch\n", RESULT_ERRORS_FOUND,
+			"caution: filename not matched:  nosuch\n"},
+		{"bad CRC", " bad CRC 3d6d99f5  (should be 45c35897)\n", RESULT_ERRORS_FOUND,
+			" bad CRC 3d6d99f5  (should be 45c35897)\n"},
+		{"damaged data", "\n  error:  invalid compressed data to inflate\n",
+			RESULT_ERRORS_FOUND, "  error:  invalid compressed data to inflate\n"},
+		{"no line end", "unzip:  cannot find zipfile directory", RESULT_ERRORS_FOUND,
+			"unzip:  cannot find zipfile directory\n"},
+	};
+	for (const Case& c : cases) {
+		std::string script = "out Archive:  my archive.zip\nout  extracting: o/a  \n";
+		std::string escaped;
+		for (char ch : c.errors)
+			escaped += ch == '\n' ? std::string("\\n") : std::string(1, ch);
+		if (!c.errors.empty())
+			script += "errraw " + escaped;
+		fStandIn.Script("unzip", script);
+		for (bool withMessenger : {true, false}) {
+			Zip()->ClearErrorText();
+			ProgressRecorder progress;
+			EXPECT_EQ(c.expected, Zip()->Extract(&fOut, nullptr,
+				withMessenger ? progress.Messenger() : nullptr, nullptr))
+				<< c.what << withMessenger;
+			EXPECT_EQ(c.counted, Zip()->ErrorText()) << c.what << withMessenger;
+			EXPECT_EQ(withMessenger ? Args{"a"} : Args{}, progress.Texts()) << c.what;
+		}
+	}
 }
 
 TEST_F(ZipExtractTest, ChecksBeforeAnyRun)

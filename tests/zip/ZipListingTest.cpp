@@ -132,6 +132,9 @@ TEST_F(ZipContractTest, ListingStatusComesFromTheErrorStreamAndUnreadableLines)
 		{"name beyond the read size", ListingScript(goodLine
 			+ "out        2  Stored        2   0% 2026-12-21 23:41 f6c7f2c4  "
 			+ std::string(3000, 'n') + "\n" + goodLine), RESULT_ERRORS_FOUND, 2},
+		{"hyphens in a name beyond the read size", ListingScript(goodLine
+			+ "out        2  Stored        2   0% 2026-12-21 23:41 f6c7f2c4  --------"
+			+ std::string(3000, 'n') + "\n" + goodLine), RESULT_ERRORS_FOUND, 2},
 		{"lines after the second delimiter", ListingScript(goodLine)
 			+ "out        2  Stored        2   0% 2026-12-21 23:41 f6c7f2c4  late\n",
 			RESULT_DONE, 1},

@@ -53,6 +53,35 @@ TEST_F(ZipContractTest, AddStatusTable)
 		{"sound", false, Archive(), &files, "out   adding: x (stored 0%)", RESULT_DONE, 1},
 		{"error text", false, Archive(), &files, "err zip error: Nothing to do!",
 			RESULT_ERRORS_FOUND, 1},
+		// zip's own warnings and errors come on standard output.
+		{"name not matched", false, Archive(), &files,
+			"out \tzip warning: name not matched: x\nout \n"
+			"out zip error: Nothing to do! (try: zip -y -9 -r t.zip . -i x)", RESULT_ERRORS_FOUND, 1},
+		{"one of two not matched", false, Archive(), &files,
+			"out \tzip warning: name not matched: missing\nout   adding: x (stored 0%)",
+			RESULT_ERRORS_FOUND, 1},
+		{"damaged archive", false, Archive(), &files,
+			"out \tzip warning: missing end signature--probably not a zip file (did you\n"
+			"out \tzip warning: remember to use binary mode when you transferred it?)\n"
+			"out \tzip warning: (if you are trying to read a damaged archive try -F)\nout \n"
+			"out zip error: Zip file structure invalid (my archive.zip)", RESULT_ERRORS_FOUND, 1},
+		{"unreadable file", false, Archive(), &files,
+			"out \tzip warning: could not open for reading: x\n"
+			"out \tzip warning: Not all files were readable", RESULT_ERRORS_FOUND, 1},
+		{"vanished file", false, Archive(), &files, "out \tzip warning: x not found or empty",
+			RESULT_ERRORS_FOUND, 1},
+		{"write failure", false, Archive(), &files, "out zip I/O error: No space left on device",
+			RESULT_ERRORS_FOUND, 1},
+		{"file type note", false, Archive(), &files,
+			"out \tzip warning: couldn't write complete file type\nout   adding: x (stored 0%)",
+			RESULT_DONE, 1},
+		{"FIFO skipped", false, Archive(), &files,
+			"out \tzip warning: ignoring FIFO (Named Pipe) - use -FI to read: f\n"
+			"out   adding: x (stored 0%)", RESULT_DONE, 1},
+		{"names that look like complaints", false, Archive(), &files,
+			"out   adding: zip error: x (stored 0%)\n"
+			"out   adding: " + std::string(987, 'n')
+			+ "zip error: y (stored 0%)", RESULT_DONE, 1},
 		{"archive missing", false, fDir / "none.zip", &files, "", RESULT_ARCHIVE_MISSING, 0},
 		{"creating", true, fDir / "none.zip", &files, "", RESULT_DONE, 1},
 		{"numbers", false, Archive(), &numbers, "", RESULT_UNKNOWN_ERROR, 0},
@@ -129,6 +158,17 @@ TEST_F(ZipContractTest, DeleteLinesAndErrorStream)
 			RESULT_ERRORS_FOUND, {}},
 		{"not matched", "err \tzip warning: name not matched: x\nerr zip error: Nothing to do!",
 			RESULT_ERRORS_FOUND, {}},
+		// What zip really prints, all of it on standard output.
+		{"not matched on standard output", "out \tzip warning: name not matched: x\nout \n"
+			"out zip error: Nothing to do! (my archive.zip)", RESULT_ERRORS_FOUND, {}},
+		{"one matched, one not", "out \tzip warning: name not matched: y\nout deleting: x",
+			RESULT_ERRORS_FOUND, {"x"}},
+		{"damaged archive", "out \tzip warning: missing end signature--probably not a zip file"
+			" (did you\nout \nout zip error: Zip file structure invalid (my archive.zip)",
+			RESULT_ERRORS_FOUND, {}},
+		{"emptied on standard output", "out deleting: last\nout \tzip warning: zip file empty",
+			RESULT_DONE, {"last"}},
+		{"member named like a complaint", "out deleting: zip error: x", RESULT_DONE, {"zip error: x"}},
 	};
 	for (const Case& c : cases) {
 		fStandIn.Script("zip", c.script);

@@ -4,6 +4,8 @@
 
 #include "ArchiverCodes.h"
 
+#include <MenuItem.h>
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -219,13 +221,96 @@ TEST_F(ZipRealToolTest, TestTellsSoundFromDamaged)
 	EXPECT_NE(nullptr, strstr(report, "big.txt"));
 	delete[] report;
 
-	// Extraction does not judge, and still counts every member once.
+	// Extraction tells of the damage too (unzip's bad CRC line), and still counts every member
+	// once.
 	MakeDirs(fDir / "out");
 	entry_ref out = RefFor(fDir / "out");
 	ProgressRecorder extracted;
-	EXPECT_EQ(RESULT_DONE, fAddon->Extract(&out, nullptr, extracted.Messenger(), nullptr));
+	EXPECT_EQ(RESULT_ERRORS_FOUND, fAddon->Extract(&out, nullptr, extracted.Messenger(), nullptr));
 	EXPECT_EQ(again.Texts().size(), extracted.Texts().size());
 	EXPECT_EQ(Set(again.Texts()).count("big.txt"), Set(extracted.Texts()).count("big.txt"));
+}
+
+TEST_F(ZipRealToolTest, ExtractionFailuresAreReported)
+{
+	std::string archive = MakeArchive();
+	struct Case {
+		const char* what;
+		Names request;
+		bool plainFileInTheWay;
+		status_t expected;
+	} cases[] = {
+		{"a file where the folder sub goes", {}, true, RESULT_ERRORS_FOUND},
+		{"a name not in the archive", {"nosuch"}, false, RESULT_ERRORS_FOUND},
+		{"one name found, one not", {"b", "nosuch"}, false, RESULT_ERRORS_FOUND},
+		{"sound", {"b"}, false, RESULT_DONE},
+	};
+	int n = 0;
+	for (const Case& c : cases) {
+		for (bool withMessenger : {true, false}) {
+			std::string folder = fDir / ("fail" + std::to_string(n++));
+			MakeDirs(folder);
+			if (c.plainFileInTheWay)
+				WriteFile(folder + "/sub", "in the way\n");
+			entry_ref out = RefFor(folder);
+			BMessage request = PathsMessage(c.request);
+			ProgressRecorder progress;
+			EXPECT_EQ(c.expected, fAddon->Extract(&out, c.request.empty() ? nullptr : &request,
+				withMessenger ? progress.Messenger() : nullptr, nullptr))
+				<< c.what << withMessenger;
+			if (c.plainFileInTheWay) {
+				EXPECT_EQ("in the way\n", ReadFile(folder + "/sub")) << "left as it was";
+			}
+		}
+	}
+}
+
+TEST_F(ZipRealToolTest, NeverOverwritingIsASoundExtraction)
+{
+	// unzip notes on standard error that "-n" overrides "-o"; that is what was asked for.
+	std::string archive = MakeArchive();
+	BMenuItem* never = fAddon->fSettingsMenu->FindItem("Never overwrite existing files");
+	ASSERT_NE(nullptr, never);
+	never->SetMarked(true);
+	MakeDirs(fDir / "out");
+	WriteFile(fDir / "out/b", "mine\n");
+	entry_ref out = RefFor(fDir / "out");
+	ProgressRecorder progress;
+	EXPECT_EQ(RESULT_DONE, fAddon->Extract(&out, nullptr, progress.Messenger(), nullptr))
+		<< fAddon->ErrorText();
+	EXPECT_EQ("mine\n", ReadFile(fDir / "out/b"));
+	EXPECT_EQ("content of a b.txt\n", ReadFile(fDir / "out/a b.txt"));
+}
+
+TEST_F(ZipRealToolTest, ZipsComplaintsOnStandardOutputAreErrors)
+{
+	std::string archive = MakeArchive();
+	std::string sound = ReadFile(archive);
+	BMessage missing = PathsMessage({"no such file"});
+	BMessage added;
+	EXPECT_EQ(RESULT_ERRORS_FOUND, fAddon->Add(false, (fDir / "src").c_str(), &missing, &added,
+		nullptr, nullptr));
+	BMessage oneMissing = PathsMessage({"b", "no such file"});
+	EXPECT_EQ(RESULT_ERRORS_FOUND, fAddon->Add(false, (fDir / "src").c_str(), &oneMissing,
+		&added, nullptr, nullptr));
+
+	WriteFile(archive, sound);
+	BMessage unmatched = PathsMessage({"no such member"});
+	ProgressRecorder progress;
+	char* report = nullptr;
+	EXPECT_EQ(RESULT_ERRORS_FOUND, fAddon->Delete(report, &unmatched, progress.Messenger(),
+		nullptr));
+	EXPECT_EQ(sound, ReadFile(archive)) << "nothing deleted";
+
+	std::string damaged = sound.substr(0, sound.size() / 2);
+	WriteFile(archive, damaged);
+	BMessage files = PathsMessage({"b"});
+	EXPECT_EQ(RESULT_ERRORS_FOUND, fAddon->Add(false, (fDir / "src").c_str(), &files, &added,
+		nullptr, nullptr));
+	BMessage member = PathsMessage({"b"});
+	EXPECT_EQ(RESULT_ERRORS_FOUND, fAddon->Delete(report, &member, progress.Messenger(),
+		nullptr));
+	EXPECT_EQ(damaged, ReadFile(archive)) << "left as it was";
 }
 
 TEST_F(ZipRealToolTest, BadArchivesGiveAClearStatusAndNoEntries)
@@ -251,6 +336,13 @@ TEST_F(ZipRealToolTest, BadArchivesGiveAClearStatusAndNoEntries)
 		EXPECT_EQ(RESULT_ERRORS_FOUND, fAddon->Test(report, progress.Messenger(), nullptr))
 			<< c.what;
 		delete[] report;
+		char* comment = nullptr;
+		EXPECT_EQ(RESULT_ERRORS_FOUND, fAddon->GetComment(comment)) << c.what;
+		EXPECT_EQ(nullptr, comment);
+		TempDir temp;
+		std::string text = "c";
+		EXPECT_EQ(RESULT_ERRORS_FOUND, fAddon->SetComment(&text[0], temp.Path().c_str()))
+			<< c.what;
 		EXPECT_EQ(c.data, ReadFile(path)) << "left as it was";
 	}
 }
