@@ -9,7 +9,8 @@ bench="$build/bin/addon_bench"
 [ -x "$bench" ] || { echo "no $bench: build the addon_bench target" >&2; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/addon-bench-XXXXXX")
-trap 'rm -rf "$work"' EXIT INT TERM
+trap 'rm -rf "$work"' EXIT
+trap 'exit 130' INT TERM
 
 # make_many FOLDER: 100 folders of 1,000 empty files each, where the cost is per member.
 make_many() {

@@ -93,6 +93,14 @@ std::vector<Archiver*> AddonCatalog::Archivers() const
 	return archivers;
 }
 
+std::string AddonCatalog::TypeNames() const
+{
+	std::string names;
+	for (Archiver* archiver : Archivers())
+		names += std::string(names.empty() ? "" : ", ") + archiver->ArchiveType();
+	return names;
+}
+
 bool AddonCatalog::AnyNeedsTempDirectory() const
 {
 	for (Archiver* archiver : Archivers())

@@ -27,6 +27,8 @@ public:
 	bool Load(const std::string& folder);
 	const std::vector<LoadedModule>& Modules() const { return fModules; }
 	std::vector<Archiver*> Archivers() const;
+	// The type names of the usable add-ons, in load order: "tar, gzip, zip".
+	std::string TypeNames() const;
 	bool AnyNeedsTempDirectory() const;
 
 	// By type name ("tar", "7zip"), without case.

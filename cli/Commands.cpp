@@ -2,8 +2,10 @@
 #include "Session.h"
 
 #include "ArchiverCodes.h"
+#include "Interrupts.h"
 #include "Json.h"
 #include "MenuSettings.h"
+#include "Printable.h"
 #include "Status.h"
 #include "ToolTable.h"
 
@@ -26,14 +28,6 @@ namespace {
 const char* const kColumns[] = {"Name", "Size", "Packed", "Ratio", "Path", "Date", "Method",
 	"CRC"};
 enum { kName, kSize, kPacked, kRatio, kPath, kDate, kMethod, kCRC, kColumnCount };
-
-std::string Printable(const char* text)
-{
-	std::string out;
-	for (const char* c = text ? text : ""; *c; c++)
-		out += ((unsigned char)*c < 0x20 || *c == 0x7f) ? '?' : *c;
-	return out;
-}
 
 std::string PathOf(const ArchiveEntry* entry)
 {
@@ -64,11 +58,11 @@ std::string Count(size_t count, const char* one, const char* many)
 	return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-BMessage PathsMessage(const std::vector<std::string>& operands, size_t first)
+BMessage PathsMessage(const std::vector<std::string>& paths, size_t first = 0)
 {
 	BMessage message('list');
-	for (size_t i = first; i < operands.size(); i++)
-		message.AddString("path", operands[i].c_str());
+	for (size_t i = first; i < paths.size(); i++)
+		message.AddString("path", paths[i].c_str());
 	return message;
 }
 
@@ -254,7 +248,8 @@ int Session::List()
 
 int Session::Extract()
 {
-	if (!CheckMembers(1))
+	std::vector<std::string> members;
+	if (!CheckMembers(1, members))
 		return fExit;
 	std::string destination = Absolute(fInvocation.hasDirectory ? fInvocation.directory : ".");
 	if (!MakeFolders(destination))
@@ -262,9 +257,9 @@ int Session::Extract()
 	entry_ref destinationRef;
 	get_ref_for_path(destination.c_str(), &destinationRef);
 
-	BMessage request = PathsMessage(fInvocation.operands, 1);
+	BMessage request = PathsMessage(members);
 	bool whole = fInvocation.operands.size() == 1;
-	int total = whole ? FileCount() : NamedFileCount(1);
+	int total = whole ? FileCount() : FileCountOf(members);
 	status_t result = WithProgress("extracting", total,
 		[&](BMessenger* progress, volatile bool* cancel) {
 			return fArchiver->Extract(&destinationRef, whole ? nullptr : &request, progress,
@@ -285,7 +280,7 @@ int Session::Test()
 		});
 	std::unique_ptr<char[]> owned(report);
 	if (report != nullptr && *report != '\0') {
-		fputs(report, stdout);
+		fputs(Printable(report, true).c_str(), stdout);
 		if (report[strlen(report) - 1] != '\n')
 			fputs("\n", stdout);
 	}
@@ -322,6 +317,8 @@ int Session::Create()
 	BPath scratchPath(scratch.c_str());
 	BMessage files = PathsMessage(fInvocation.operands, 1);
 	BMessage added('addd');
+	// Leaving at once (SIGTERM, a second Ctrl-C) removes it too.
+	Interrupts::SetLeftover(scratch);
 	status_t result = WithProgress("adding", 0,
 		[&](BMessenger* progress, volatile bool* cancel) {
 			return fArchiver->Create(&scratchPath, folder.c_str(), &files, &added, progress,
@@ -340,6 +337,7 @@ int Session::Create()
 			strerror(error));
 		return kExitFailed;
 	}
+	Interrupts::SetLeftover("");	// kept till here: leaving removes a name no longer there
 	printf("created %s (%s)\n", name.c_str(),
 		Count(CountPaths(added), "member", "members").c_str());
 	return kExitDone;
@@ -371,11 +369,12 @@ int Session::Delete()
 	if (!fArchiver->CanDeleteFiles())
 		return Failed(RESULT_NOT_SUPPORTED, std::string("the ") + fArchiver->ArchiveType()
 			+ " format cannot delete members", false);
-	if (!CheckMembers(1))
+	std::vector<std::string> members;
+	if (!CheckMembers(1, members))
 		return fExit;
-	BMessage request = PathsMessage(fInvocation.operands, 1);
+	BMessage request = PathsMessage(members);
 	char* report = nullptr;
-	status_t result = WithProgress("deleting", (int)fInvocation.operands.size() - 1,
+	status_t result = WithProgress("deleting", (int)members.size(),
 		[&](BMessenger* progress, volatile bool* cancel) {
 			return fArchiver->Delete(report, &request, progress, cancel);
 		});
@@ -385,8 +384,7 @@ int Session::Delete()
 			ReportToolText(report);
 		return Failed(result);
 	}
-	printf("deleted %s from %s\n",
-		Count(fInvocation.operands.size() - 1, "member", "members").c_str(),
+	printf("deleted %s from %s\n", Count(members.size(), "member", "members").c_str(),
 		fInvocation.operands.front().c_str());
 	return kExitDone;
 }
@@ -445,13 +443,9 @@ int Session::Comment()
 int Session::Settings()
 {
 	Archiver* archiver = fCatalog.ByType(fInvocation.operands.front());
-	if (archiver == nullptr) {
-		std::string known;
-		for (Archiver* each : fCatalog.Archivers())
-			known += std::string(known.empty() ? "" : ", ") + each->ArchiveType();
+	if (archiver == nullptr)
 		return ReportUsage("no add-on for the format '" + fInvocation.operands.front()
-			+ "' (found: " + known + ")", "settings");
-	}
+			+ "' (found: " + fCatalog.TypeNames() + ")", "settings");
 	if (fInvocation.json)
 		fputs(MenuJson(archiver->SettingsMenu(), archiver->ArchiveType()).c_str(), stdout);
 	else

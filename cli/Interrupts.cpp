@@ -22,9 +22,11 @@ namespace {
 
 volatile bool sCancel = false;
 std::atomic<bool> sCancellable(false);
+std::atomic<bool> sLeaving(false);
 std::mutex sLock;
 std::function<void()> sRestore;
 const AddonCatalog* sCatalog = nullptr;
+std::string sLeftover;
 
 void Say(const char* text)
 {
@@ -55,11 +57,16 @@ void ReapChildren()
 
 [[noreturn]] void LeaveNow(int status, const char* line)
 {
+	// Before any tool is asked to end, so that no thread reports the failures that follow.
+	sLeaving = true;
 	std::lock_guard<std::mutex> lock(sLock);
 	if (sRestore)
 		sRestore();
+	// SIGTERM first (zip then removes its temporary file), SIGKILL after a short grace.
 	PipeMgr::KillAllTools();
 	ReapChildren();
+	if (!sLeftover.empty())
+		unlink(sLeftover.c_str());
 	if (sCatalog != nullptr && sCatalog->AnyNeedsTempDirectory()) {
 		std::vector<Archiver*> archivers = sCatalog->Archivers();
 		nftw(archivers.front()->TempDirectoryPath(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
@@ -82,7 +89,7 @@ void WaitForSignals(sigset_t signals)
 				Say("\narchive: stopping after the current member (Ctrl-C again to quit now)\n");
 				continue;
 			}
-			LeaveNow(130, "\narchive: cancelled (cana)\n");
+			LeaveNow(130, "\narchive: cancelled (cana): every tool ended at once\n");
 		}
 		LeaveNow(128 + signal, signal == SIGTERM ? "\narchive: terminated\n"
 			: "\narchive: hung up\n");
@@ -124,6 +131,18 @@ void SetCatalog(const AddonCatalog* catalog)
 {
 	std::lock_guard<std::mutex> lock(sLock);
 	sCatalog = catalog;
+}
+
+void SetLeftover(const std::string& path)
+{
+	std::lock_guard<std::mutex> lock(sLock);
+	sLeftover = path;
+}
+
+void HoldIfLeaving()
+{
+	while (sLeaving)
+		pause();	// the signals are blocked here: only the signal thread's _exit ends this
 }
 
 }	// namespace Interrupts

@@ -5,6 +5,7 @@
 #define _INTERRUPTS_H
 
 #include <functional>
+#include <string>
 
 class AddonCatalog;
 
@@ -22,6 +23,14 @@ void SetCancellable(bool cancellable);
 void SetRestore(std::function<void()> restore);
 // Whose temporary folder to remove when leaving at once.
 void SetCatalog(const AddonCatalog* catalog);
+// A file being written for the command (a new archive under its scratch name) to remove when
+// leaving at once, after the tools ended; empty for none.
+void SetLeftover(const std::string& path);
+
+// Once leaving at once has started, the tools are being ended and their runs fail: a thread
+// that would report a failure or finish the command calls this first, and then waits here,
+// silent, for the signal thread to end the process with its own status and line.
+void HoldIfLeaving();
 
 }	// namespace Interrupts
 

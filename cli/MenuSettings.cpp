@@ -58,21 +58,33 @@ bool Find(const BMenu* menu, const std::string& path, Choice& choice)
 	return found == 1;
 }
 
-std::string Choices(const BMenu* menu)
+// Calls visit(submenu, items) for each submenu, with the items a user can set there: the
+// labelled items that open no submenu.
+template<typename Visit>
+void ForEachSubmenu(const BMenu* menu, Visit visit)
 {
-	std::string text;
-	for (int32 i = 0; i < menu->CountItems(); i++) {
+	for (int32 i = 0; menu != nullptr && i < menu->CountItems(); i++) {
 		BMenu* submenu = menu->SubmenuAt(i);
 		if (submenu == nullptr)
 			continue;
+		std::vector<BMenuItem*> items;
 		for (int32 k = 0; k < submenu->CountItems(); k++) {
 			BMenuItem* item = submenu->ItemAt(k);
-			if (item == nullptr || item->Submenu() != nullptr || *item->Label() == '\0')
-				continue;
+			if (item != nullptr && item->Submenu() == nullptr && *item->Label() != '\0')
+				items.push_back(item);
+		}
+		visit(submenu, items);
+	}
+}
+
+std::string Choices(const BMenu* menu)
+{
+	std::string text;
+	ForEachSubmenu(menu, [&](BMenu* submenu, const std::vector<BMenuItem*>& items) {
+		for (BMenuItem* item : items)
 			text += "\n  \"" + std::string(submenu->Name()) + "/" + item->Label() + "\""
 				+ (submenu->IsRadioMode() ? "" : "=on|off");
-		}
-	}
+	});
 	return text;
 }
 
@@ -126,43 +138,30 @@ std::string MenuText(const BMenu* menu, const char* typeName)
 	if (menu == nullptr || menu->CountItems() == 0)
 		return std::string(typeName) + ": no settings\n";
 	std::string text = std::string(typeName) + " settings:\n";
-	for (int32 i = 0; i < menu->CountItems(); i++) {
-		BMenu* submenu = menu->SubmenuAt(i);
-		if (submenu == nullptr)
-			continue;
+	ForEachSubmenu(menu, [&](BMenu* submenu, const std::vector<BMenuItem*>& items) {
 		bool radio = submenu->IsRadioMode();
 		text += std::string(submenu->Name()) + (radio ? " (one of):\n" : " (each on or off):\n");
-		for (int32 k = 0; k < submenu->CountItems(); k++) {
-			BMenuItem* item = submenu->ItemAt(k);
-			if (item == nullptr || item->Submenu() != nullptr || *item->Label() == '\0')
-				continue;
+		for (BMenuItem* item : items) {
 			const char* mark = radio ? (item->IsMarked() ? "(*)" : "( )")
 				: (item->IsMarked() ? "[x]" : "[ ]");
 			text += std::string("  ") + mark + " " + item->Label() + "\n";
 		}
-	}
+	});
 	return text;
 }
 
 std::string MenuJson(const BMenu* menu, const char* typeName)
 {
 	std::vector<std::string> submenus;
-	for (int32 i = 0; menu != nullptr && i < menu->CountItems(); i++) {
-		BMenu* submenu = menu->SubmenuAt(i);
-		if (submenu == nullptr)
-			continue;
-		std::vector<std::string> items;
-		for (int32 k = 0; k < submenu->CountItems(); k++) {
-			BMenuItem* item = submenu->ItemAt(k);
-			if (item == nullptr || item->Submenu() != nullptr || *item->Label() == '\0')
-				continue;
-			items.push_back(JsonObject().AddString("label", item->Label())
+	ForEachSubmenu(menu, [&](BMenu* submenu, const std::vector<BMenuItem*>& items) {
+		std::vector<std::string> objects;
+		for (BMenuItem* item : items)
+			objects.push_back(JsonObject().AddString("label", item->Label())
 				.Add("marked", JsonBool(item->IsMarked())).Text(3));
-		}
 		submenus.push_back(JsonObject().AddString("title", submenu->Name())
-			.Add("radio", JsonBool(submenu->IsRadioMode())).Add("items", JsonArray(items, 3))
+			.Add("radio", JsonBool(submenu->IsRadioMode())).Add("items", JsonArray(objects, 3))
 			.Text(1));
-	}
+	});
 	return JsonObject().AddString("format", typeName).Add("menus", JsonArray(submenus, 1))
 		.Text() + "\n";
 }

@@ -1,6 +1,7 @@
 #include "ProgressView.h"
 
 #include "ArchiverCodes.h"
+#include "Printable.h"
 
 #include <stdio.h>
 #include <sys/ioctl.h>
@@ -33,15 +34,6 @@ std::string Tail(const std::string& text, size_t width)
 	while (start < text.size() && ((unsigned char)text[start] & 0xC0) == 0x80)
 		start++;
 	return "..." + text.substr(start);
-}
-
-// Names come from archives: keep control characters off the terminal.
-std::string Printable(const char* text)
-{
-	std::string out;
-	for (const char* c = text; *c; c++)
-		out += ((unsigned char)*c < 0x20 || *c == 0x7f) ? '?' : *c;
-	return out;
 }
 
 }	// namespace

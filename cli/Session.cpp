@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <set>
 
 Session::Session(const Invocation& invocation, const std::string& addonsFolder)
@@ -94,11 +95,8 @@ bool Session::LoadAddons()
 		return false;
 	}
 	if (!fInvocation.format.empty() && fCatalog.ByType(fInvocation.format) == nullptr) {
-		std::string known;
-		for (Archiver* archiver : fCatalog.Archivers())
-			known += std::string(known.empty() ? "" : ", ") + archiver->ArchiveType();
 		fExit = ReportUsage("no add-on for the format '" + fInvocation.format + "' (found: "
-			+ known + ")", fInvocation.command);
+			+ fCatalog.TypeNames() + ")", fInvocation.command);
 		return false;
 	}
 	return true;
@@ -222,6 +220,7 @@ status_t Session::WithProgress(const char* verb, int total, const Operation& ope
 	*Interrupts::CancelFlag() = false;
 	Interrupts::SetCancellable(true);
 	status_t result = operation(fProgress->Messenger(), Interrupts::CancelFlag());
+	Interrupts::HoldIfLeaving();
 	Interrupts::SetCancellable(false);
 	fProgress->End();
 	return result;
@@ -229,6 +228,7 @@ status_t Session::WithProgress(const char* verb, int total, const Operation& ope
 
 int Session::Failed(status_t result, const std::string& detail, bool toolText)
 {
+	Interrupts::HoldIfLeaving();
 	int status = ReportFailure(result, detail);
 	if (toolText && fArchiver != nullptr && result != RESULT_CANCELLED)
 		ReportToolText(fArchiver->ErrorText());
@@ -248,9 +248,8 @@ int Session::FileCount() const
 	return count;
 }
 
-// The named members, when each is a file of the listing; 0 (unknown) when one names a folder,
-// whose members the tool will report as well, or nothing the listing knows.
-int Session::NamedFileCount(size_t firstOperand) const
+// The members of the request that are files: the count the progress shows.
+int Session::FileCountOf(const std::vector<std::string>& members) const
 {
 	std::set<std::string> files;
 	BList* entries = fArchiver->EntriesList();
@@ -260,35 +259,54 @@ int Session::NamedFileCount(size_t firstOperand) const
 			files.insert(entry->fPathStr);
 	}
 	int count = 0;
-	for (size_t i = firstOperand; i < fInvocation.operands.size(); i++) {
-		if (files.count(fInvocation.operands[i]) == 0)
-			return 0;
-		count++;
-	}
+	for (const std::string& member : members)
+		count += (int)files.count(member);
 	return count;
 }
 
 // Every named member is in the listing, as a member or as a folder holding members: a name the
 // tool does not know would otherwise pass unnoticed, since the tools' extraction output is all
-// an add-on reads.
-bool Session::CheckMembers(size_t firstOperand)
+// an add-on reads. members gets the request: each name as listed, a folder (named with or
+// without its "/") replaced by its own entry, if listed, and every listed member below it,
+// since not every tool takes a folder's name for its content (unzip and zip do not). A tool
+// that does (GNU tar) credits a member to the first name that matches it and calls the other
+// names not found, so the request goes in reverse name order: members before their folders.
+bool Session::CheckMembers(size_t firstOperand, std::vector<std::string>& members)
 {
 	BList* entries = fArchiver->EntriesList();
+	std::set<std::string> taken;
+	auto take = [&](const std::string& path) {
+		if (taken.insert(path).second)
+			members.push_back(path);
+	};
 	for (size_t i = firstOperand; i < fInvocation.operands.size(); i++) {
-		std::string name = fInvocation.operands[i];
+		const std::string& name = fInvocation.operands[i];
 		std::string folder = name.empty() || name.back() == '/' ? name : name + "/";
-		bool known = false;
-		for (int32 k = 0; k < entries->CountItems() && !known; k++) {
+		std::vector<std::string> below;
+		bool file = false;
+		for (int32 k = 0; k < entries->CountItems() && !name.empty(); k++) {
 			auto entry = static_cast<ArchiveEntry*>(entries->ItemAt(k));
-			std::string path = entry && entry->fPathStr ? entry->fPathStr : "";
-			known = path == name || path.compare(0, folder.size(), folder) == 0;
+			if (entry == nullptr || entry->fPathStr == nullptr)
+				continue;
+			std::string path = entry->fPathStr;
+			if (path == name && !entry->fIsDir)
+				file = true;
+			else if ((entry->fIsDir && path + "/" == folder)
+				|| path.compare(0, folder.size(), folder) == 0)
+				below.push_back(path);
 		}
-		if (!known) {
+		if (file)
+			take(name);
+		else if (!below.empty())
+			for (const std::string& path : below)
+				take(path);
+		else {
 			fprintf(stderr, "archive: %s is not a member of %s (see 'archive list')\n",
 				name.c_str(), fInvocation.operands.front().c_str());
 			fExit = kExitFailed;
 			return false;
 		}
 	}
+	std::sort(members.rbegin(), members.rend());
 	return true;
 }

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class Session {
 public:
@@ -39,7 +40,7 @@ private:
 	bool OpenArchive();
 	bool SourceFolder(std::string& folder);
 	bool CheckSources(const std::string& folder, size_t firstOperand);
-	bool CheckMembers(size_t firstOperand);
+	bool CheckMembers(size_t firstOperand, std::vector<std::string>& members);
 
 	// Runs one cancellable operation with the progress display.
 	typedef std::function<status_t(BMessenger* progress, volatile bool* cancel)> Operation;
@@ -47,7 +48,7 @@ private:
 	int Failed(status_t result, const std::string& detail = "", bool toolText = true);
 	std::string Absolute(const std::string& path) const;
 	int FileCount() const;
-	int NamedFileCount(size_t firstOperand) const;
+	int FileCountOf(const std::vector<std::string>& members) const;
 
 	const Invocation& fInvocation;
 	std::string fAddonsFolder;

@@ -1,6 +1,7 @@
 #include "Status.h"
 
 #include "ArchiverCodes.h"
+#include "Printable.h"
 
 #include <stdio.h>
 
@@ -38,7 +39,8 @@ void ReportToolText(const char* text)
 {
 	if (text == nullptr)
 		return;
-	const char* line = text;
+	std::string printable = Printable(text, true);
+	const char* line = printable.c_str();
 	while (*line) {
 		const char* end = line;
 		while (*end && *end != '\n')

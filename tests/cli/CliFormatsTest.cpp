@@ -142,6 +142,18 @@ TEST_P(CliFormat, DamagedArchiveFailsAndNamesTheStatus)
 	EXPECT_NE(std::string::npos, result.err.find(" (")) << result.err;
 }
 
+TEST_P(CliFormat, ANamedFolderStandsForEverythingBelowIt)
+{
+	// Not every tool takes a folder's name for its content: the command names each member.
+	std::string archive = MadeByTheTool(std::string("made") + GetParam().extension);
+	CliResult extracted = RunArchive({"extract", archive, "-C", fDir / "out", "sub dir"});
+	ASSERT_EQ(0, extracted.status) << extracted.err;
+	std::map<std::string, std::string> below = FilesBelow(fDir / "src");
+	below.erase("plain.txt");
+	EXPECT_EQ(below, FilesBelow(fDir / "out"));
+	EXPECT_NE(std::string::npos, extracted.err.find("(2/2)")) << extracted.err;
+}
+
 // What the add-on says it can do, from "archive formats --json".
 Json Capabilities(const std::string& type)
 {
@@ -172,6 +184,11 @@ TEST_P(CliFormat, AddThenDeleteThroughTheCommand)
 	ASSERT_EQ(0, deleted.status) << deleted.err;
 	EXPECT_EQ((std::set<std::string>{"sub dir/with blank.txt", "sub dir/caf\xc3\xa9.txt"}),
 		ListedFiles(archive));
+
+	// A folder goes with all it holds, its own entry too.
+	CliResult folder = RunArchive({"delete", archive, "sub dir/"});
+	ASSERT_EQ(0, folder.status) << folder.err;
+	EXPECT_TRUE(ListedMembers(archive).empty());
 }
 
 TEST_P(CliFormat, CommentIsWrittenAndReadBackWhereTheFormatHasOne)

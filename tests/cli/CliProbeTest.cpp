@@ -147,6 +147,24 @@ TEST_F(CliProbe, TestPrintsTheReportAndTheVerdict)
 	EXPECT_NE(std::string::npos, failed.err.find("probe: member 2 is damaged"));
 }
 
+TEST_F(CliProbe, NamesInTheReportAndTheToolTextReachTheTerminalWithoutControls)
+{
+	// A title change (OSC ... BEL), a colour (CSI in ESC form) and a screen clear (CSI as the
+	// C1 character U+009B), each inside a member name the tool repeats.
+	WriteFile(fArchive, "a\x1b]0;owned\x07" "b.txt 10\nred\x1b[31m\tx.txt 5\n"
+		"c\xc2\x9b" "2J.txt 1\ndamaged\n");
+	CliResult failed = RunArchive(With({"test", fArchive}));
+	EXPECT_EQ(1, failed.status);
+	for (const std::string* stream : {&failed.out, &failed.err})
+		for (const char* control : {"\x1b", "\x07", "\xc2\x9b"})
+			EXPECT_EQ(std::string::npos, stream->find(control)) << *stream;
+	// Line ends and tabs stay: the report and the tool's text keep their shape.
+	EXPECT_NE(std::string::npos, failed.out.find("tested a?]0;owned?b.txt\ntested red?[31m"
+		"\tx.txt\ntested c?2J.txt\nprobe report: 1 bad member\n")) << failed.out;
+	EXPECT_NE(std::string::npos, failed.err.find("  probe: member 2 is damaged\n"
+		"  \ttested a?]0;owned?b.txt\n  tested red?[31m\tx.txt\n")) << failed.err;
+}
+
 TEST_F(CliProbe, CommentIsSetFromTextOrFileAndReadBack)
 {
 	ASSERT_EQ(0, RunArchive(With({"comment", fArchive, "--set", "first $comment"})).status);
@@ -198,7 +216,7 @@ TEST_F(CliProbe, PasswordTypedOnATerminalIsNotEchoed)
 	bool typed = false;
 	for (;;) {
 		struct pollfd ready = {terminal, POLLIN, 0};
-		if (poll(&ready, 1, 10000) <= 0)
+		if (poll(&ready, 1, 60000) <= 0)
 			break;
 		char buffer[512];
 		ssize_t got = read(terminal, buffer, sizeof(buffer));

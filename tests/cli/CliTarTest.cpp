@@ -116,6 +116,23 @@ TEST_F(CliTar, ANameThatIsNoMemberIsRefusedBeforeAnyToolRuns)
 	EXPECT_EQ("blank\n", ReadFile(fDir / "out/sub dir/with blank.txt"));
 }
 
+TEST_F(CliTar, ANamedFolderIsExtractedAndDeletedWhole)
+{
+	// The request names the folder's entry and every member below it: GNU tar, which takes a
+	// folder's name for its content as well, must not call the members not found.
+	CliResult extracted = RunArchive({"extract", fTar, "-C", fDir / "out", "--no-progress",
+		"sub dir/"});
+	ASSERT_EQ(0, extracted.status) << extracted.err;
+	std::map<std::string, std::string> below = ListTree(fDir / "src");
+	below.erase("plain.txt");
+	EXPECT_EQ(below, ListTree(fDir / "out"));
+
+	CliResult deleted = RunArchive({"delete", fTar, "sub dir"});
+	ASSERT_EQ(0, deleted.status) << deleted.err;
+	EXPECT_EQ(std::vector<std::string>{"plain.txt"}, ListedPaths(fTar));
+	EXPECT_EQ(0, Shell("test \"$(tar -tf " + Quote(fTar) + ")\" = plain.txt"));
+}
+
 TEST_F(CliTar, ExtractIntoAPlainFileFailsAndLeavesItAlone)
 {
 	WriteFile(fDir / "file", "keep");

@@ -107,14 +107,21 @@ public:
 		std::stringstream content;
 		content << in.rdbuf();
 		bool damaged = content.str().find("damaged\n") != std::string::npos;
-		const char* text = damaged ? "probe: member 2 is damaged\n" : "";
-		FILE* errors = fmemopen(const_cast<char*>(text), strlen(text), "r");
+		// The members' names go into the report and the error text as a tool would print them,
+		// control characters and all.
+		std::string names;
+		for (int32 i = 0; i < fEntriesList.CountItems(); i++)
+			names += std::string("tested ")
+				+ static_cast<ArchiveEntry*>(fEntriesList.ItemAt(i))->fPathStr + "\n";
+		std::string text = damaged ? "probe: member 2 is damaged\n\t" + names : "";
+		FILE* errors = fmemopen(&text[0], text.size(), "r");
 		status_t result = damaged ? ReadErrStream(errors) : RESULT_DONE;
 		if (errors != nullptr)
 			fclose(errors);
-		const char* words = damaged ? "probe report: 1 bad member\n" : "probe report: all good\n";
-		report = new char[strlen(words) + 1];
-		strcpy(report, words);
+		std::string words = names
+			+ (damaged ? "probe report: 1 bad member\n" : "probe report: all good\n");
+		report = new char[words.size() + 1];
+		strcpy(report, words.c_str());
 		return result;
 	}
 
