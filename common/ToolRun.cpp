@@ -73,6 +73,18 @@ status_t RunTool(Archiver& archiver, const ToolRun& run)
 	return result;
 }
 
+status_t ReadErrorText(Archiver& archiver, const BString& text, const char* tolerated)
+{
+	if (text.IsEmpty())
+		return RESULT_DONE;
+	FILE* stream = fmemopen(const_cast<char*>(text.String()), text.Length(), "r");
+	if (stream == nullptr)
+		return RESULT_ERRORS_FOUND;
+	status_t result = archiver.ReadErrStream(stream, tolerated);
+	fclose(stream);
+	return result;
+}
+
 LineReader::LineReader(FILE* stream, int readSize, volatile bool* cancel)
 	: fStream(stream), fReadSize(readSize < 2 ? 2 : readSize), fCancel(cancel),
 	  fBuffer(static_cast<char*>(calloc(fReadSize + 1, 1)))

@@ -33,6 +33,11 @@ struct ToolRun {
 // stream is then not read and the tool is ended), else the result the ErrorStreamUse names.
 status_t RunTool(Archiver& archiver, const ToolRun& run);
 
+// Reads a text the tool printed as if it came on its error stream: what counts as an error
+// goes to ErrorText, and the result is ReadErrStream's. For complaints a tool prints elsewhere,
+// or that only count once the whole stream is known.
+status_t ReadErrorText(Archiver& archiver, const BString& text, const char* tolerated = nullptr);
+
 // Reads a tool's output line by line into a fixed buffer, as fgets does: at most readSize - 1
 // characters a read, so an over-long line comes in pieces. The line end is cut off; a piece of
 // an over-long line keeps all its characters and says so through Partial(), and so does a last

@@ -8,8 +8,6 @@
 #include "TarNames.h"
 #include "ToolRun.h"
 
-#include <stdio.h>
-
 namespace {
 
 const char* const kTarFailed = "Exiting with failure status due to previous errors";
@@ -45,12 +43,8 @@ status_t TarArchiver::Extract(entry_ref* destination, BMessage* request, BMessen
 	// keyword); it ends every failed run with one of these lines. Only then is the run a failure,
 	// and all the tool said becomes the error text.
 	if (result == RESULT_DONE && (complaints.FindFirst(kTarFailed) >= 0
-			|| complaints.FindFirst(kTarGaveUp) >= 0)) {
-		FILE* text = fmemopen(const_cast<char*>(complaints.String()), complaints.Length(), "r");
-		result = text ? ReadErrStream(text) : RESULT_ERRORS_FOUND;
-		if (text)
-			fclose(text);
-	}
+			|| complaints.FindFirst(kTarGaveUp) >= 0))
+		result = ReadErrorText(*this, complaints);
 	return result;
 }
 

@@ -98,7 +98,7 @@ status_t ZipArchiver::ReadAdd(FILE* output, BMessage* added, BMessenger* progres
 			&& strncmp(line, "updating:", kVerbLength) != 0) {
 			// The rest of an over-long line belongs to a name, whatever it says.
 			if (!reader.Continuation() && is_zip_failure(line))
-				result = RESULT_ERRORS_FOUND;
+				result = ReadErrorText(*this, line);
 			continue;
 		}
 		BString path = added_path(line);
@@ -151,7 +151,7 @@ status_t ZipArchiver::ReadDelete(FILE* output, char*& report, BMessenger* progre
 		if (strncmp(line, "deleting:", kVerbLength) != 0) {
 			// The rest of an over-long line belongs to a name, whatever it says.
 			if (!reader.Continuation() && is_zip_failure(line))
-				result = RESULT_ERRORS_FOUND;
+				result = ReadErrorText(*this, line);
 			continue;
 		}
 		// The blank after the colon is zip's, not the member's.

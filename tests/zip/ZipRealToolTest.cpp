@@ -298,9 +298,13 @@ TEST_F(ZipRealToolTest, ZipsComplaintsOnStandardOutputAreErrors)
 	BMessage unmatched = PathsMessage({"no such member"});
 	ProgressRecorder progress;
 	char* report = nullptr;
+	fAddon->ClearErrorText();
 	EXPECT_EQ(RESULT_ERRORS_FOUND, fAddon->Delete(report, &unmatched, progress.Messenger(),
 		nullptr));
 	EXPECT_EQ(sound, ReadFile(archive)) << "nothing deleted";
+	// zip's own words reach the host, though they came on standard output.
+	EXPECT_NE(std::string::npos, std::string(fAddon->ErrorText()).find("name not matched"))
+		<< fAddon->ErrorText();
 
 	std::string damaged = sound.substr(0, sound.size() / 2);
 	WriteFile(archive, damaged);
