@@ -38,14 +38,7 @@ status_t judge_extraction_errors(Archiver& archiver, const BString& errors)
 			counted << one;
 		line += length;
 	}
-	if (counted.IsEmpty())
-		return RESULT_DONE;
-	FILE* stream = fmemopen(const_cast<char*>(counted.String()), counted.Length(), "r");
-	if (stream == nullptr)
-		return RESULT_ERRORS_FOUND;
-	status_t result = archiver.ReadErrStream(stream, kEmptyArchive);
-	fclose(stream);
-	return result;
+	return ReadErrorText(archiver, counted, kEmptyArchive);
 }
 
 // The last deciding line of a test run: what unzip says about the archive as a whole.

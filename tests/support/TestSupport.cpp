@@ -299,6 +299,18 @@ entry_ref RefFor(const std::string& path)
 	return ref;
 }
 
+time_t LocalTime(int year, int month, int day, int hour, int minute)
+{
+	struct tm broken = {};
+	broken.tm_year = year - 1900;
+	broken.tm_mon = month - 1;
+	broken.tm_mday = day;
+	broken.tm_hour = hour;
+	broken.tm_min = minute;
+	broken.tm_isdst = -1;
+	return mktime(&broken);
+}
+
 std::vector<std::string> StringsOf(const BMessage& message, const char* field)
 {
 	std::vector<std::string> strings;

@@ -113,6 +113,8 @@ private:
 
 BMessage PathsMessage(const std::vector<std::string>& paths, uint32 what = 'list');
 entry_ref RefFor(const std::string& path);
+// The moment a tool's listing date stands for, in local time, seconds zero.
+time_t LocalTime(int year, int month, int day, int hour, int minute);
 std::vector<std::string> StringsOf(const BMessage& message, const char* field = "path");
 // Entries of the add-on's listing as (path, isFolder).
 std::vector<std::pair<std::string, bool>> EntryNames(Archiver* archiver);

@@ -20,18 +20,6 @@ ArchiveEntry* EntryAt(Archiver* archiver, int32 index)
 	return static_cast<ArchiveEntry*>(archiver->EntriesList()->ItemAt(index));
 }
 
-time_t LocalTime(int year, int month, int day, int hour, int minute)
-{
-	struct tm brokenDown = {};
-	brokenDown.tm_year = year - 1900;
-	brokenDown.tm_mon = month - 1;
-	brokenDown.tm_mday = day;
-	brokenDown.tm_hour = hour;
-	brokenDown.tm_min = minute;
-	brokenDown.tm_isdst = -1;
-	return mktime(&brokenDown);
-}
-
 class TarContractTest : public ::testing::Test {
 protected:
 	TarContractTest()

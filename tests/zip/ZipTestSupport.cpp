@@ -37,14 +37,3 @@ void ZipContractTest::SetMark(const char* label, bool marked)
 	item->SetMarked(marked);
 }
 
-time_t LocalTime(int year, int month, int day, int hour, int minute)
-{
-	struct tm broken = {};
-	broken.tm_year = year - 1900;
-	broken.tm_mon = month - 1;
-	broken.tm_mday = day;
-	broken.tm_hour = hour;
-	broken.tm_min = minute;
-	broken.tm_isdst = -1;
-	return mktime(&broken);
-}

@@ -36,6 +36,5 @@ protected:
 typedef std::vector<std::string> Args;
 
 // The time_t of a local date and time, as zip stores and unzip prints it.
-time_t LocalTime(int year, int month, int day, int hour, int minute);
 
 #endif
