@@ -34,6 +34,8 @@ status_t RunTool(Archiver& archiver, const ToolRun& run)
 	int err[2] = {-1, -1};
 	thread_id thread = run.errorPipe ? archiver.fPipeMgr.Pipe(out, err)
 		: archiver.fPipeMgr.Pipe(out);
+	if (run.exitStatus != nullptr)
+		*run.exitStatus = -1;
 	if (thread < 0) {	// -1 or B_NO_MEMORY: the tool did not start
 		if (run.flushAfter)
 			archiver.fPipeMgr.FlushArgs();
@@ -68,6 +70,11 @@ status_t RunTool(Archiver& archiver, const ToolRun& run)
 	release(errors, err[0]);
 	if (result == RESULT_CANCELLED)
 		archiver.TerminateThread(thread);
+	else if (run.exitStatus != nullptr) {
+		status_t exitValue = -1;
+		if (wait_for_thread(thread, &exitValue) == B_OK)
+			*run.exitStatus = exitValue;
+	}
 	if (run.flushAfter)
 		archiver.fPipeMgr.FlushArgs();
 	return result;

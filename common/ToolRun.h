@@ -27,6 +27,10 @@ struct ToolRun {
 	const char* tolerated = nullptr;	// for ERRORS_READ_ERR_STREAM
 	BString* errorText = nullptr;		// for ERRORS_AS_TEXT
 	bool flushAfter = false;	// FlushArgs once done, also after a cancel or a failed start
+	// When set: after the streams are read, the tool is waited for and how it ended is stored:
+	// its exit status (0-255), 128 + N for death by signal N, -1 when its end is unknown (a
+	// failed wait) or it did not start. The cross-check for a tool whose text says nothing.
+	int* exitStatus = nullptr;
 };
 
 // -1 when the tool did not start, RESULT_CANCELLED when the parser returned it (the error
