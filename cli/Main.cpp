@@ -7,12 +7,15 @@
 
 #include <limits.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// build/bin/archive finds its add-ons in build/addons.
+// The add-ons' folder, found from the command's own place: PREFIX/lib/archive/addons for an
+// installed PREFIX/bin/archive, else build/addons for build/bin/archive.
 std::string DefaultAddonFolder()
 {
 	char self[PATH_MAX];
@@ -20,8 +23,17 @@ std::string DefaultAddonFolder()
 	if (length <= 0)
 		return "addons";
 	std::string path(self, length);
-	std::string bin = path.substr(0, path.find_last_of('/'));
-	return bin.substr(0, bin.find_last_of('/') + 1) + "addons";
+	std::string bin = path.substr(0, path.find_last_of('/') + 1);
+#ifdef ARCHIVE_INSTALLED_ADDONS
+	std::string installed = bin + ARCHIVE_INSTALLED_ADDONS;
+	char real[PATH_MAX];
+	struct stat info;
+	if (realpath(installed.c_str(), real) != nullptr && stat(real, &info) == 0
+		&& S_ISDIR(info.st_mode))
+		return real;
+#endif
+	std::string top = bin.substr(0, bin.find_last_of('/', bin.size() - 2) + 1);
+	return top + "addons";
 }
 
 }	// namespace

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and uses it from there with no build tree on any
+# path: the command's formats and a create, list, extract round trip; a small host built with
+# pkg-config against the installed headers that loads an installed add-on; and the Debian
+# package's contents and control fields.
+# Usage: install_test.sh SOURCE_DIR BUILD_DIR
+set -euo pipefail
+source_dir=$1
+build_dir=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+prefix=$work/prefix
+cmake --install "$build_dir" --prefix "$prefix" >/dev/null
+archive=$prefix/bin/archive
+[ -x "$archive" ] || fail "no bin/archive"
+[ -f "$prefix/share/man/man1/archive.1" ] || fail "no manual page"
+[ -f "$prefix/share/bash-completion/completions/archive" ] || fail "no bash completion"
+ls "$prefix"/lib/libarchiver_host.so.1 >/dev/null || fail "no library with its soname"
+readelf -d "$archive" | grep -q 'RUNPATH.*\$ORIGIN' || fail "the command's run path is not relative"
+
+# A clean environment: nothing of the build tree on PATH or LD_LIBRARY_PATH.
+run() { env -i HOME="$work" PATH=/usr/bin:/bin "$@"; }
+run "$archive" formats > "$work/formats.txt"
+grep -q "module     $prefix/lib/archive/addons/fmt_tar.so" "$work/formats.txt" \
+	|| fail "installed add-ons not found: $(cat "$work/formats.txt")"
+grep -q "$build_dir" "$work/formats.txt" && fail "the installed command loads the build's add-ons"
+
+mkdir -p "$work/in/sub" "$work/out"
+printf 'alpha\n' > "$work/in/a file.txt"
+printf 'beta\n' > "$work/in/sub/b.txt"
+for archive_name in round.tar.gz round.zip; do
+	(cd "$work/in" && run "$archive" create "$work/$archive_name" "a file.txt" sub) >/dev/null
+	run "$archive" list "$work/$archive_name" | grep -q "sub/b.txt" || fail "$archive_name lists wrong"
+	rm -rf "$work/out"/*
+	run "$archive" extract "$work/$archive_name" -C "$work/out" >/dev/null
+	diff -r "$work/in" "$work/out" || fail "$archive_name did not round-trip"
+done
+
+# The installed completion asks the installed command for formats and settings items.
+completions=$(run bash -c '
+	source "$1"
+	complete_words() { COMP_WORDS=("$@"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); COMPREPLY=()
+		_archive; printf "%s\n" "${COMPREPLY[@]}"; }
+	export PATH=$2:$PATH
+	complete_words archive --format ""
+	complete_words archive add x.zip --set "Compression"' _ \
+	"$prefix/share/bash-completion/completions/archive" "$prefix/bin")
+grep -qx "zip" <<<"$completions" || fail "completion lacks the format zip: $completions"
+grep -qxF 'Compression\ Level/9\ \(Best\,\ default\)' <<<"$completions" \
+	|| fail "completion lacks zip's settings: $completions"
+
+# A host program built against the installed contract alone.
+export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
+c++ -o "$work/list_host" "$source_dir/tests/install/list_host.cpp" \
+	$(pkg-config --cflags --libs archiver-host) -ldl -Wl,-rpath,"$prefix/lib"
+addons=$(realpath "$(pkg-config --variable=addondir archiver-host)")
+[ "$addons" = "$prefix/lib/archive/addons" ] || fail "pkg-config addondir is $addons"
+run "$work/list_host" "$addons/fmt_gzip.so" "$work/round.tar.gz" > "$work/host.txt"
+grep -qx "sub/b.txt 5" "$work/host.txt" || fail "host listing: $(cat "$work/host.txt")"
+
+# The CMake package finds the same library.
+mkdir -p "$work/cmake-host"
+cat > "$work/cmake-host/CMakeLists.txt" <<CMAKE
+cmake_minimum_required(VERSION 3.16)
+project(list_host CXX)
+find_package(ArchiverHost REQUIRED)
+add_executable(list_host $source_dir/tests/install/list_host.cpp)
+target_link_libraries(list_host PRIVATE ArchiverHost::archiver_host \${CMAKE_DL_LIBS})
+file(WRITE \${CMAKE_BINARY_DIR}/addon_dir.txt "\${ARCHIVER_ADDON_DIR}")
+CMAKE
+cmake -S "$work/cmake-host" -B "$work/cmake-host/build" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build "$work/cmake-host/build" >/dev/null
+[ "$(realpath "$(cat "$work/cmake-host/build/addon_dir.txt")")" = "$prefix/lib/archive/addons" ] \
+	|| fail "ARCHIVER_ADDON_DIR wrong"
+run "$work/cmake-host/build/list_host" "$addons/fmt_zip.so" "$work/round.zip" \
+	| grep -qx "a file.txt 6" || fail "host built with the CMake package cannot list"
+
+# The Debian package.
+(cd "$work" && cpack -G DEB --config "$build_dir/CPackConfig.cmake" >/dev/null 2>&1) \
+	|| fail "cpack failed"
+deb=$(ls "$work"/*.deb)
+control=$(dpkg-deb -f "$deb")
+depends=$(grep '^Depends:' <<<"$control")
+for package in tar gzip xz-utils bzip2 libmagic1; do
+	grep -qE "[ ,]$package( |,|$)" <<<"$depends" || fail "Depends lacks $package: $depends"
+done
+grep -q '^Recommends: zip, unzip, p7zip-full, arj, jlha-utils' <<<"$control" || fail "Recommends"
+grep -q '^Suggests: rar, unrar' <<<"$control" || fail "Suggests"
+contents=$(dpkg-deb -c "$deb")
+for path in './usr/bin/archive' './usr/lib/(.*/)?archive/addons/fmt_zip.so' \
+	'./usr/share/man/man1/archive.1' './usr/share/bash-completion/completions/archive' \
+	'./usr/include/archiver/Archiver.h' './usr/lib/(.*/)?pkgconfig/archiver-host.pc'; do
+	grep -qE " $path( |$)" <<<"$contents" || fail "the package lacks $path"
+done
+echo "install test: 1 passed, 0 failed"
