@@ -169,10 +169,10 @@ int Session::List()
 {
 	BList* entries = fArchiver->EntriesList();
 	if (fInvocation.json) {
-		std::vector<std::string> objects;
+		JsonArrayWriter objects(stdout);
 		for (int32 i = 0; i < entries->CountItems(); i++) {
 			auto entry = static_cast<ArchiveEntry*>(entries->ItemAt(i));
-			objects.push_back(JsonObject().AddString("path", PathOf(entry))
+			objects.Add(JsonObject().AddString("path", PathOf(entry))
 				.Add("folder", JsonBool(entry->fIsDir))
 				.Add("size", JsonNumberOrNull(entry->fSizeStr))
 				.Add("packed", JsonNumberOrNull(entry->fPackedStr))
@@ -181,7 +181,8 @@ int Session::List()
 				.AddString("method", entry->fMethodStr)
 				.AddString("crc", entry->fCRCStr).Text(1));
 		}
-		printf("%s\n", JsonArray(objects).c_str());
+		objects.Finish();
+		printf("\n");
 		return kExitDone;
 	}
 
@@ -195,9 +196,9 @@ int Session::List()
 
 	// Size, Packed, Ratio, Date, Method, CRC as shown; the member's path last.
 	const int order[] = {kSize, kPacked, kRatio, kDate, kMethod, kCRC};
-	std::vector<std::vector<std::string>> rows;
-	for (int32 i = 0; i < entries->CountItems(); i++) {
-		auto entry = static_cast<ArchiveEntry*>(entries->ItemAt(i));
+	// The cells of one member's row; made twice (for the widths, then for the line) rather
+	// than kept, so that a long listing costs no more than its entries.
+	auto cells = [&](const ArchiveEntry* entry) {
 		std::vector<std::string> row;
 		for (int c : order) {
 			if (!shown[c])
@@ -212,17 +213,20 @@ int Session::List()
 			}
 		}
 		row.push_back(Printable(PathOf(entry).c_str()));
-		rows.push_back(row);
-	}
+		return row;
+	};
+	auto entryAt = [&](int32 i) { return static_cast<ArchiveEntry*>(entries->ItemAt(i)); };
 	std::vector<std::string> header;
 	for (int c : order)
 		if (shown[c])
 			header.push_back(kColumns[c]);
 	header.push_back("Path");
 	std::vector<size_t> widths(header.size());
-	for (size_t c = 0; c < header.size(); c++) {
+	for (size_t c = 0; c < header.size(); c++)
 		widths[c] = header[c].size();
-		for (const auto& row : rows)
+	for (int32 i = 0; i < entries->CountItems(); i++) {
+		std::vector<std::string> row = cells(entryAt(i));
+		for (size_t c = 0; c < header.size(); c++)
 			widths[c] = std::max(widths[c], row[c].size());
 	}
 	auto print = [&](const std::vector<std::string>& row) {
@@ -238,8 +242,8 @@ int Session::List()
 		printf("%s\n", line.c_str());
 	};
 	print(header);
-	for (const auto& row : rows)
-		print(row);
+	for (int32 i = 0; i < entries->CountItems(); i++)
+		print(cells(entryAt(i)));
 	if (fArchiver->PasswordRequired())
 		fprintf(stderr, "archive: some members are encrypted: give --password to extract or "
 			"test them\n");

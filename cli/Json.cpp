@@ -102,3 +102,15 @@ std::string JsonArray(const std::vector<std::string>& values, int indent)
 	}
 	return out + Pad(indent) + "]";
 }
+
+void JsonArrayWriter::Add(const std::string& value)
+{
+	fputs(fEmpty ? "[\n" : ",\n", fOut);
+	fputs((Pad(fIndent + 1) + value).c_str(), fOut);
+	fEmpty = false;
+}
+
+void JsonArrayWriter::Finish()
+{
+	fputs(fEmpty ? "[]" : ("\n" + Pad(fIndent) + "]").c_str(), fOut);
+}

@@ -3,6 +3,8 @@
 #ifndef _JSON_H
 #define _JSON_H
 
+#include <stdio.h>
+
 #include <string>
 #include <vector>
 
@@ -24,5 +26,20 @@ private:
 
 // An array of JSON values, one per line.
 std::string JsonArray(const std::vector<std::string>& values, int indent = 0);
+
+// The same array written value by value as it is made, so that a long listing is never held
+// whole in memory.
+class JsonArrayWriter {
+public:
+	explicit JsonArrayWriter(FILE* out, int indent = 0) : fOut(out), fIndent(indent) {}
+	void Add(const std::string& value);
+	// Closes the array; what JsonArray gives for the same values has then been written.
+	void Finish();
+
+private:
+	FILE* fOut;
+	int fIndent;
+	bool fEmpty = true;
+};
 
 #endif

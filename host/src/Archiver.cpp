@@ -13,17 +13,13 @@
 
 #include <algorithm>
 #include <mutex>
+#include <new>
 #include <string>
 
 namespace {
 
 // What an error stream may hold for the host to show; the rest is dropped.
 const size_t kMaxErrorText = 64 * 1024;
-
-char* copy_text(const char* text)
-{
-	return strdup(text ? text : "");
-}
 
 bool is_executable_file(const char* path)
 {
@@ -118,28 +114,48 @@ std::mutex& sWorkingDirectoryLock = *new std::mutex;
 
 // #pragma mark - ArchiveEntry
 
+namespace {
+
+// The six texts of an entry, laid end to end in one block so that a listing of a million
+// members costs one allocation a member for its strings, not six.
+char* pack_texts(const char* const* texts, char** slots[], int count)
+{
+	size_t lengths[6];
+	size_t total = 0;
+	for (int i = 0; i < count; i++) {
+		lengths[i] = texts[i] ? strlen(texts[i]) : 0;
+		total += lengths[i] + 1;
+	}
+	char* block = static_cast<char*>(malloc(total));
+	if (block == nullptr)
+		throw std::bad_alloc();
+	char* next = block;
+	for (int i = 0; i < count; i++) {
+		memcpy(next, texts[i] ? texts[i] : "", lengths[i]);
+		next[lengths[i]] = '\0';
+		*slots[i] = next;
+		next += lengths[i] + 1;
+	}
+	return block;
+}
+
+}	// namespace
+
 ArchiveEntry::ArchiveEntry(bool isFolder, const char* path, const char* size,
 	const char* packedSize, const char* dateText, time_t modified, const char* method,
 	const char* crc)
 	: fIsDir(isFolder),
-	  fPathStr(copy_text(path)),
-	  fSizeStr(copy_text(size)),
-	  fPackedStr(copy_text(packedSize)),
-	  fDateStr(copy_text(dateText)),
-	  fDateTime(modified),
-	  fMethodStr(copy_text(method)),
-	  fCRCStr(copy_text(crc))
+	  fDateTime(modified)
 {
+	const char* texts[] = {path, size, packedSize, dateText, method, crc};
+	char** slots[] = {&fPathStr, &fSizeStr, &fPackedStr, &fDateStr, &fMethodStr, &fCRCStr};
+	// fPathStr starts the block, so freeing it frees them all.
+	pack_texts(texts, slots, 6);
 }
 
 ArchiveEntry::~ArchiveEntry()
 {
 	free(fPathStr);
-	free(fSizeStr);
-	free(fPackedStr);
-	free(fDateStr);
-	free(fMethodStr);
-	free(fCRCStr);
 }
 
 // #pragma mark - Archiver
