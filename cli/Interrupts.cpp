@@ -5,13 +5,10 @@
 #include <Archiver.h>
 #include <PipeMgr.h>
 
-#include <errno.h>
 #include <ftw.h>
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
-#include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -40,31 +37,20 @@ int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
 	return 0;
 }
 
-// Reaps what the killed tools leave, so that nothing of ours outlives us.
-void ReapChildren()
-{
-	for (int round = 0; round < 200; round++) {
-		int status;
-		pid_t pid = waitpid(-1, &status, WNOHANG);
-		if (pid < 0 && errno == ECHILD)
-			return;
-		if (pid <= 0) {
-			struct timespec pause = {0, 10 * 1000 * 1000};
-			nanosleep(&pause, nullptr);
-		}
-	}
-}
-
 [[noreturn]] void LeaveNow(int status, const char* line)
 {
-	// Before any tool is asked to end, so that no thread reports the failures that follow.
+	// Before any tool is asked to end: from here on no run starts or counts, and no step
+	// commits a replacement.
+	SetHostLeaving();
+	// So that no thread reports the failures that follow.
 	sLeaving = true;
 	std::lock_guard<std::mutex> lock(sLock);
 	if (sRestore)
 		sRestore();
-	// SIGTERM first (zip then removes its temporary file), SIGKILL after a short grace.
+	// SIGTERM first (zip then removes its temporary file), SIGKILL after a short grace. Each
+	// run's own thread reaps its tool: nothing here waits for a child, so that no run's exit
+	// is taken from it.
 	PipeMgr::KillAllTools();
-	ReapChildren();
 	if (!sLeftover.empty())
 		unlink(sLeftover.c_str());
 	if (sCatalog != nullptr && sCatalog->AnyNeedsTempDirectory()) {

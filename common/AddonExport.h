@@ -2,7 +2,7 @@
 #ifndef _ADDON_EXPORT_H
 #define _ADDON_EXPORT_H
 
-class Archiver;
+#include <ArchiverAddon.h>
 
 #define ARCHIVER_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -26,6 +26,26 @@ void release(FILE*& stream, int& fd)
 	fd = -1;
 }
 
+// RESULT_DONE, or RESULT_ERRORS_FOUND with the reason in ErrorText when the tool died by a
+// signal, its exit was not read, or it exited with failingExit or more.
+status_t JudgeEnd(Archiver& archiver, status_t end, int failingExit)
+{
+	bool signalled = end > 128 && end < 128 + 65;
+	bool failed = end < 0 || signalled || (failingExit > 0 && end >= failingExit);
+	if (!failed)
+		return RESULT_DONE;
+	const char* program = archiver.fPipeMgr.ArgAt(0);
+	BString text(program != nullptr ? LeafFromPath(program) : "tool");
+	if (end < 0)
+		text << ": its exit could not be read\n";
+	else if (signalled)
+		text << ": ended by signal " << (int32)(end - 128) << " (" << strsignal(end - 128) << ")\n";
+	else
+		text << ": exit status " << (int32)end << "\n";
+	ReadErrorText(archiver, text);
+	return RESULT_ERRORS_FOUND;
+}
+
 }	// namespace
 
 status_t RunTool(Archiver& archiver, const ToolRun& run)
@@ -70,11 +90,20 @@ status_t RunTool(Archiver& archiver, const ToolRun& run)
 	release(errors, err[0]);
 	if (result == RESULT_CANCELLED)
 		archiver.TerminateThread(thread);
-	else if (run.exitStatus != nullptr) {
-		status_t exitValue = -1;
-		if (wait_for_thread(thread, &exitValue) == B_OK)
-			*run.exitStatus = exitValue;
+	else {
+		status_t end = TOOL_END_UNKNOWN;
+		if (wait_for_thread(thread, &end) != B_OK)
+			end = TOOL_END_UNKNOWN;
+		if (run.exitStatus != nullptr)
+			*run.exitStatus = end < 0 ? -1 : end;
+		if (end == TOOL_NOT_STARTED)
+			result = -1;
+		else if (run.exitStatus == nullptr && result == RESULT_DONE)
+			result = JudgeEnd(archiver, end, run.failingExit);
 	}
+	// The tools of a leaving host are ended by it: what they left is no result to build on.
+	if (HostIsLeaving() && result != -1)
+		result = RESULT_CANCELLED;
 	if (run.flushAfter)
 		archiver.fPipeMgr.FlushArgs();
 	return result;

@@ -27,14 +27,21 @@ struct ToolRun {
 	const char* tolerated = nullptr;	// for ERRORS_READ_ERR_STREAM
 	BString* errorText = nullptr;		// for ERRORS_AS_TEXT
 	bool flushAfter = false;	// FlushArgs once done, also after a cancel or a failed start
-	// When set: after the streams are read, the tool is waited for and how it ended is stored:
-	// its exit status (0-255), 128 + N for death by signal N, -1 when its end is unknown (a
-	// failed wait) or it did not start. The cross-check for a tool whose text says nothing.
+	// After the streams are read the tool is waited for. When exitStatus is set, how it ended
+	// is stored there for the add-on to judge: its exit status (0-255), 128 + N for death by
+	// signal N, -1 when its end is unknown (a failed wait) or it did not start.
 	int* exitStatus = nullptr;
+	// Without exitStatus the run judges the end itself where the text said nothing (a result
+	// of RESULT_DONE): a death by signal or an end that could not be read is
+	// RESULT_ERRORS_FOUND, and so is an exit status of failingExit or more when failingExit
+	// is above 0 (tar's 2: a fatal error). The reason goes to ErrorText.
+	int failingExit = 0;
 };
 
-// -1 when the tool did not start, RESULT_CANCELLED when the parser returned it (the error
-// stream is then not read and the tool is ended), else the result the ErrorStreamUse names.
+// -1 when the tool did not start or could not be executed, RESULT_CANCELLED when the parser
+// returned it (the error stream is then not read and the tool is ended) or when the host
+// began to leave during the run (HostIsLeaving), else the result the ErrorStreamUse names,
+// with the end judged as failingExit says.
 status_t RunTool(Archiver& archiver, const ToolRun& run);
 
 // Reads a text the tool printed as if it came on its error stream: what counts as an error

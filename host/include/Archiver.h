@@ -1,7 +1,27 @@
 // The host's side of the add-on contract: the base class every add-on derives from, the listing
-// record, and the path helpers.
+// record, and the path helpers. With ArchiverAddon.h (status and message codes, load_archiver),
+// included here, it is all a host needs.
+//
+// Who frees what. Everything an add-on hands over belongs to the host from then on:
+// - the ArchiveEntry records in fEntriesList (made with new): freed by ClearEntries and by
+//   ~Archiver;
+// - the MIME type strings in fMimeTypeList (strdup copies): freed with free by ~Archiver;
+// - fSettingsMenu (made with new by BuildDefaultMenu): deleted by ~Archiver;
+// - the report of Test and Delete and the comment of GetComment (char arrays made with
+//   new[]): the caller frees them with delete[];
+// - the files message, the added message and the request stay the caller's; the add-on only
+//   appends "path" strings to added. Progress messages are the add-on's and live for one send.
+// The add-on object itself is deleted by the host through the virtual destructor.
+//
+// The host process. At its first tool run it becomes a child subreaper, so that what a killed
+// tool started comes back to it and is reaped with the tool's group; every tool's group is
+// killed as soon as the host is gone (PipeMgr.h). TempDirectoryPath is a private folder (mode
+// 0700) of the process, removed with all it holds when the process exits normally; the folders
+// that killed hosts left are removed by the next host that starts (the first Archiver made).
 #ifndef _ARCHIVER_H
 #define _ARCHIVER_H
+
+#include <ArchiverAddon.h>
 
 #include <Entry.h>
 #include <List.h>

@@ -1,9 +1,25 @@
 // The argument list of one tool run and the launcher that starts it.
 //
 // The program runs with exactly the arguments given (no shell), starts suspended until
-// resume_thread or wait_for_thread, in its own process group, with LC_ALL=C.UTF-8 and standard
-// input from /dev/null or from the text set with SetStandardInput. Its output is read by the host
-// as it comes and kept until the caller reads it, so no unread stream can stop the tool.
+// resume_thread or wait_for_thread, in a session of its own (its own process group, no
+// controlling terminal: a tool that would ask on the terminal fails at once), with
+// LC_ALL=C.UTF-8 and standard input from /dev/null or from the text set with
+// SetStandardInput. Its output is read by the host as it comes and kept until the caller reads
+// it, so no unread stream can stop the tool.
+//
+// How a run ended is what wait_for_thread gives for its thread: the exit status (0-255),
+// 128 + N after death by signal N, TOOL_NOT_STARTED when the program could not be executed
+// (the child reports execve's error), TOOL_END_UNKNOWN when its exit could not be read. Only
+// the run's own threads wait, and only for its own process group: the host never waits for
+// "any child", which could take another run's exit.
+//
+// Each tool runs under a supervisor, the host's child and the leader of the tool's session,
+// that passes the tool's end on as its own and kills the whole group once the host is gone,
+// however it ended (SIGKILL included): it waits on a pipe only the host holds open.
+// PR_SET_PDEATHSIG would not do: it fires when the forking thread ends, and only for the
+// tool, not for what the tool started. The host process becomes a child subreaper at the
+// first start, so that what a killed tool started comes back to it and is reaped with the
+// tool's group.
 #ifndef _PIPE_MGR_H
 #define _PIPE_MGR_H
 
@@ -12,6 +28,11 @@
 
 #include <string>
 #include <vector>
+
+enum {
+	TOOL_END_UNKNOWN = -1,	// the exit could not be read: never a success
+	TOOL_NOT_STARTED = -2	// execve failed (E2BIG, ENOENT, EACCES, ENOEXEC...)
+};
 
 class PipeMgr {
 public:
@@ -30,7 +51,9 @@ public:
 	void SetWorkingDirectory(const char* folder);
 
 	// Both pipes: out[0] and err[0] are read ends for the caller to read and close; out[1] and
-	// err[1] are write ends the caller closes at once. -1 when the program cannot be started.
+	// err[1] are write ends the caller closes at once. -1 when the program cannot be started:
+	// not found or not executable, an argument list beyond the system's limit, or the host
+	// leaving (HostIsLeaving).
 	thread_id Pipe(int* out, int* err) const;
 	thread_id Pipe(int* out) const;	// standard error is discarded
 	// Runs the command to its end with no pipes (output discarded); B_OK when it exited with 0.
@@ -41,6 +64,10 @@ public:
 	// second. Returns when every group has ended or been killed. Safe to call from any thread,
 	// not from a signal handler.
 	static void KillAllTools();
+
+	// Bytes left for a program's arguments (each counted with its terminator and a pointer)
+	// once the tools' environment is counted: a longer list cannot be started.
+	static size_t ArgumentSpace();
 
 	int32 CountArgs() const { return (int32)fArgs.size(); }
 	const char* ArgAt(int32 index) const;
@@ -53,5 +80,11 @@ private:
 	bool fHasInput = false;
 	std::string fWorkingFolder;
 };
+
+// Set once the host has begun to leave (a terminating signal, a second Ctrl-C): from then on
+// no operation may commit a replacement archive, as for a cancel. Setting it is
+// async-signal-safe, so a signal handler calls SetHostLeaving before anything else.
+bool HostIsLeaving();
+void SetHostLeaving();
 
 #endif

@@ -1,13 +1,16 @@
 #include <Archiver.h>
 
-#include "ArchiverCodes.h"
+#include <ArchiverAddon.h>
 #include "ToolSearch.h"
 
+#include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <ftw.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,9 +76,16 @@ bool is_four_digit(const char* text)
 }
 
 // Never destroyed: add-ons may still ask for it on other threads while the process exits.
-std::once_flag sTempOnce;
+std::mutex& sTempLock = *new std::mutex;
 std::string& sTempFolder = *new std::string;
-pid_t sTempOwner;
+pid_t sTempOwner = 0;
+pid_t sSweptBy = 0;
+
+// The folder's lock file: held for the owner's lifetime, so the kernel lets it go however the
+// owner ends. It is made under another name and renamed once locked, so that no sweep ever
+// sees it unlocked while its owner lives.
+const char* const kOwnerFile = ".owner";
+const char* const kFolderPrefix = "archive-addons-";
 
 int remove_entry(const char* path, const struct stat*, int, struct FTW*)
 {
@@ -83,29 +93,98 @@ int remove_entry(const char* path, const struct stat*, int, struct FTW*)
 	return 0;
 }
 
-void remove_temp_folder()
+void remove_tree(const std::string& path)
 {
-	if (getpid() == sTempOwner && !sTempFolder.empty())
-		nftw(sTempFolder.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+	nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
-void make_temp_folder()
+void remove_temp_folder()
+{
+	std::lock_guard<std::mutex> lock(sTempLock);
+	if (getpid() == sTempOwner && !sTempFolder.empty())
+		remove_tree(sTempFolder);
+}
+
+std::string temp_base()
 {
 	const char* base = getenv("TMPDIR");
-	if (base == nullptr || *base != '/')
-		base = "/tmp";
-	std::string pattern = std::string(base) + "/archive-addons-XXXXXX";
-	if (mkdtemp(&pattern[0]) == nullptr) {
-		pattern = "/tmp/archive-addons-XXXXXX";
-		if (mkdtemp(&pattern[0]) == nullptr) {
-			// Nothing can be created below a plain file, so no operation writes anywhere else.
-			sTempFolder = "/dev/null/archive-addons";
-			return;
-		}
+	return base != nullptr && *base == '/' ? base : "/tmp";
+}
+
+// Removes the temporary folders of hosts that no longer run: folders of ours whose lock file
+// nobody holds. A folder without one, or another user's, is left alone.
+void sweep_folders_in(const std::string& base)
+{
+	DIR* dir = opendir(base.c_str());
+	if (dir == nullptr)
+		return;
+	while (dirent* entry = readdir(dir)) {
+		if (strncmp(entry->d_name, kFolderPrefix, strlen(kFolderPrefix)) != 0)
+			continue;
+		std::string folder = base + "/" + entry->d_name;
+		struct stat info;
+		if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)
+			|| info.st_uid != geteuid() || folder == sTempFolder)
+			continue;
+		int owner = open((folder + "/" + kOwnerFile).c_str(),
+			O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+		if (owner < 0)
+			continue;
+		if (flock(owner, LOCK_EX | LOCK_NB) == 0)
+			remove_tree(folder);
+		close(owner);
 	}
+	closedir(dir);
+}
+
+void sweep_dead_temp_folders()
+{
+	std::lock_guard<std::mutex> lock(sTempLock);
+	if (sSweptBy == getpid())
+		return;
+	sSweptBy = getpid();
+	std::string base = temp_base();
+	sweep_folders_in(base);
+	if (base != "/tmp")
+		sweep_folders_in("/tmp");
+}
+
+bool make_folder_in(const std::string& base)
+{
+	std::string pattern = base + "/" + kFolderPrefix + "XXXXXX";
+	if (mkdtemp(&pattern[0]) == nullptr)
+		return false;
+	std::string making = pattern + "/.owner-making";
+	int owner = open(making.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+	if (owner < 0 || flock(owner, LOCK_EX) != 0
+		|| rename(making.c_str(), (pattern + "/" + kOwnerFile).c_str()) != 0) {
+		if (owner >= 0)
+			close(owner);
+		remove_tree(pattern);
+		return false;
+	}
+	// owner stays open, and locked, for the life of the process.
 	sTempFolder = pattern;
+	return true;
+}
+
+// Each process its own folder: a forked copy of the host makes one too.
+const char* temp_folder()
+{
+	std::lock_guard<std::mutex> lock(sTempLock);
+	if (sTempOwner == getpid())
+		return sTempFolder.c_str();
+	static bool sCleanupSet = false;
 	sTempOwner = getpid();
-	atexit(remove_temp_folder);
+	if (!make_folder_in(temp_base()) && !make_folder_in("/tmp")) {
+		// Nothing can be created below a plain file, so no operation writes anywhere else.
+		sTempFolder = "/dev/null/archive-addons";
+		return sTempFolder.c_str();
+	}
+	if (!sCleanupSet)
+		atexit(remove_temp_folder);
+	sCleanupSet = true;
+	return sTempFolder.c_str();
 }
 
 std::mutex& sWorkingDirectoryLock = *new std::mutex;
@@ -167,6 +246,8 @@ Archiver::Archiver()
 	  fError(RESULT_DONE),
 	  fSettingsMenu(nullptr)
 {
+	// A host starting up removes what killed hosts left in the temporary folder.
+	sweep_dead_temp_folders();
 }
 
 Archiver::~Archiver()
@@ -375,8 +456,7 @@ void Archiver::FormatDate(char* dest, size_t size, struct tm* brokenDown) const
 
 const char* Archiver::TempDirectoryPath() const
 {
-	std::call_once(sTempOnce, make_temp_folder);
-	return sTempFolder.c_str();
+	return temp_folder();
 }
 
 void Archiver::SetPassword(const char* password)

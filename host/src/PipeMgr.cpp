@@ -8,13 +8,18 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -36,7 +41,8 @@ void add_live_group(pid_t group)
 	sLiveGroups.push_back(group);
 }
 
-void remove_live_group(pid_t group)
+// The group is gone and reaped: KillAllTools leaves it alone from now on.
+void forget_group(pid_t group)
 {
 	std::lock_guard<std::mutex> lock(sLiveLock);
 	for (size_t i = 0; i < sLiveGroups.size(); i++) {
@@ -53,6 +59,8 @@ const useconds_t kGatherMicroseconds = 2000;
 const int kPipeSize = 256 * 1024;
 // How long a tool asked to stop with SIGTERM may take before it is killed.
 const auto kTermGrace = std::chrono::milliseconds(500);
+// How long the killed runs' own threads may take to reap them.
+const auto kReapGrace = std::chrono::milliseconds(2000);
 
 void close_fd(int& fd)
 {
@@ -140,6 +148,7 @@ public:
 	~ToolRun() override
 	{
 		close_fd(fGo);
+		close_fd(fReport);
 		close_fd(fWake[0]);
 		close_fd(fWake[1]);
 		close_fd(fInputSink);
@@ -199,6 +208,7 @@ public:
 
 	pid_t fPid = -1;
 	int fGo = -1;
+	int fReport = -1;	// read end of the child's report pipe, non-blocking
 	int fWake[2] = {-1, -1};
 	struct Relay fOut, fErr;
 	int fInputSink = -1;
@@ -216,13 +226,31 @@ private:
 	void Reap()
 	{
 		int status = 0;
-		while (waitpid(fPid, &status, 0) < 0 && errno == EINTR) {
+		pid_t reaped;
+		while ((reaped = waitpid(fPid, &status, 0)) < 0 && errno == EINTR) {
 		}
+		status_t exitValue = TOOL_END_UNKNOWN;	// someone else reaped it (ECHILD)
+		if (reaped == fPid)
+			exitValue = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+		if (ExecFailed())
+			exitValue = TOOL_NOT_STARTED;
 		std::lock_guard<std::mutex> lock(fLock);
 		fExited = true;
-		fExitValue = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+		fExitValue = exitValue;
 		fChanged.notify_all();
 		Wake();
+	}
+
+	// The child reports on its report pipe why it did not run the program; a program that
+	// started closed the pipe at exec without a word.
+	bool ExecFailed()
+	{
+		int error = 0;
+		ssize_t got;
+		while ((got = read(fReport, &error, sizeof(error))) < 0 && errno == EINTR) {
+		}
+		close_fd(fReport);
+		return got == (ssize_t)sizeof(error);
 	}
 
 	void FeedInput()
@@ -302,7 +330,7 @@ private:
 		kill(-fPid, SIGKILL);
 		while (waitpid(-fPid, nullptr, 0) > 0 || errno == EINTR) {
 		}
-		remove_live_group(fPid);
+		forget_group(fPid);
 		close_fd(fOut.sink);
 		close_fd(fErr.sink);
 		{
@@ -335,74 +363,244 @@ std::vector<std::string> tool_environment()
 	return environment;
 }
 
-void become_subreaper()
+// Room the kernel gives a program's arguments and environment together: a quarter of the
+// stack limit, at most 6 MiB and at least 128 KiB, less a pointer per string; a single
+// string may hold at most 32 pages.
+const size_t kMaxArgumentString = 32 * 4096;
+
+size_t exec_room()
 {
-	// Children of a killed tool come back to us, so that we can reap them.
-	static std::once_flag once;
-	std::call_once(once, [] { prctl(PR_SET_CHILD_SUBREAPER, 1); });
+	struct rlimit stack;
+	size_t room = 6 * 1024 * 1024;
+	if (getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY)
+		room = std::min<size_t>(room, stack.rlim_cur / 4);
+	return std::max<size_t>(room, 128 * 1024);
 }
 
-// In the child between fork and exec: only async-signal-safe calls.
-[[noreturn]] void run_child(int input, int output, int error, int go, const char* program,
-	char* const* argv, char* const* envp)
+bool fits_exec_limit(const std::string& program, const std::vector<std::string>& arguments,
+	const std::vector<std::string>& environment)
 {
-	setpgid(0, 0);
+	// The program's path is copied too; a page is kept for what else the kernel puts there.
+	size_t needed = program.size() + 1 + 4096;
+	for (const auto* list : {&arguments, &environment}) {
+		for (const std::string& text : *list) {
+			if (text.size() + 1 > kMaxArgumentString)
+				return false;
+			needed += text.size() + 1 + sizeof(char*);
+		}
+	}
+	return needed <= exec_room();
+}
+
+// The host's lifeline: a pipe nobody writes. Every supervisor holds its read end, only the host
+// process its write end, so the read end reaches end of file the moment the host is gone.
+// One per process: a forked copy of the host makes its own and lets go of its parent's.
+std::mutex& sLifelineLock = *new std::mutex;
+int sLifeline[2] = {-1, -1};
+pid_t sLifelineOwner = 0;
+
+bool ensure_lifeline()
+{
+	std::lock_guard<std::mutex> lock(sLifelineLock);
+	if (sLifelineOwner == getpid())
+		return true;
+	close_fd(sLifeline[0]);
+	close_fd(sLifeline[1]);
+	if (!make_pipe(sLifeline))
+		return false;
+	sLifelineOwner = getpid();
+	return true;
+}
+
+// A copy of the read end for one child to keep.
+int lifeline_for_child()
+{
+	if (!ensure_lifeline())
+		return -1;
+	std::lock_guard<std::mutex> lock(sLifelineLock);
+	return fcntl(sLifeline[0], F_DUPFD_CLOEXEC, 0);
+}
+
+void become_subreaper()
+{
+	// Children of a killed tool come back to us, so that we can reap them. A forked copy of
+	// the process does not inherit this, so it is asked for again there.
+	static std::atomic<pid_t> sSubreaper(0);
+	if (sSubreaper.load() != getpid()) {
+		prctl(PR_SET_CHILD_SUBREAPER, 1);
+		sSubreaper = getpid();
+	}
+}
+
+// The child tells its parent on the report pipe: one byte once it leads a session of its own,
+// then, if the program does not run, the errno that stopped it.
+const char kSessionReady = 's';
+
+[[noreturn]] void child_fails(int report, int error)
+{
+	ssize_t ignored = write(report, &error, sizeof(error));
+	(void)ignored;
+	_exit(127);
+}
+
+// The supervisor ends as the tool ended: the same exit status, or the same signal.
+[[noreturn]] void end_as(int status)
+{
+	if (WIFSIGNALED(status)) {
+		int signal = WTERMSIG(status);
+		struct rlimit noCore = {0, 0};
+		setrlimit(RLIMIT_CORE, &noCore);	// a copy of the host is no core to keep
+		struct sigaction defaults = {};
+		defaults.sa_handler = SIG_DFL;
+		sigaction(signal, &defaults, nullptr);
+		raise(signal);
+		_exit(128 + signal);
+	}
+	_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 127);
+}
+
+// The supervisor: the tool's parent and the leader of its session. It waits for the tool and
+// for the host: once the host is gone, however it ended, the lifeline reaches its end and the
+// whole group, the tool's children too, is killed at once. Signals meant for the group are for
+// the tool; the supervisor only passes the tool's end on as its own.
+[[noreturn]] void supervise(pid_t tool, int lifeline)
+{
+	struct sigaction ignore = {};
+	ignore.sa_handler = SIG_IGN;
+	for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE})
+		sigaction(signal, &ignore, nullptr);
+	// The tool's streams are the tool's: end of file comes when it closes them.
+	close(0);
+	close(1);
+	close(2);
+	int toolEnded = (int)syscall(SYS_pidfd_open, tool, 0);
+	for (;;) {
+		pollfd fds[2] = {{lifeline, POLLIN, 0}, {toolEnded, POLLIN, 0}};
+		int ready = poll(fds, toolEnded >= 0 ? 2 : 1, toolEnded >= 0 ? -1 : 20);
+		int status = 0;
+		pid_t ended = waitpid(tool, &status, WNOHANG);
+		if (ended == tool)
+			end_as(status);
+		if (ended < 0 && errno != EINTR)
+			_exit(127);
+		if (ready > 0 && fds[0].revents != 0)
+			kill(0, SIGKILL);	// the host is gone
+	}
+}
+
+// In the child between fork and exec, and in the supervisor: only async-signal-safe calls.
+[[noreturn]] void run_child(int input, int output, int error, int go, int report, int lifeline,
+	const char* program, char* const* argv, char* const* envp)
+{
+	// A session of its own: its own process group, so that ending the group ends all it
+	// started, and no controlling terminal, so that a tool that wants to ask the user fails
+	// at once instead of being stopped in the background.
+	if (setsid() < 0)
+		child_fails(report, errno);
+	// Defaults first, so that a signal the host had blocked is not taken by its handler.
+	struct sigaction defaults = {};
+	defaults.sa_handler = SIG_DFL;
+	for (int signal : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD, SIGTTIN, SIGTTOU})
+		sigaction(signal, &defaults, nullptr);
 	sigset_t none;
 	sigemptyset(&none);
 	sigprocmask(SIG_SETMASK, &none, nullptr);
-	struct sigaction defaults = {};
-	defaults.sa_handler = SIG_DFL;
-	for (int signal : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD})
-		sigaction(signal, &defaults, nullptr);
 
-	int fds[4] = {input, output, error, go};
+	// 0-2 the tool's streams, 3 the start signal, 4 the report pipe, 5 the lifeline.
+	int fds[6] = {input, output, error, go, report, lifeline};
 	for (int& fd : fds)
 		fd = fcntl(fd, F_DUPFD, 10);
-	for (int i = 0; i < 4; i++)
+	for (int i = 0; i < 6; i++)
 		if (fds[i] < 0 || dup2(fds[i], i) < 0)
-			_exit(127);
-	close_range(4, ~0U, 0);
+			child_fails(fds[4] >= 0 ? fds[4] : report, EMFILE);
+	close_range(6, ~0U, 0);
+	fcntl(4, F_SETFD, FD_CLOEXEC);	// the tool's copy closes at its exec, without a word
+	fcntl(5, F_SETFD, FD_CLOEXEC);
+	ssize_t ignored = write(4, &kSessionReady, 1);
+	(void)ignored;
 
 	char start;
 	ssize_t got;
 	while ((got = read(3, &start, 1)) < 0 && errno == EINTR) {
 	}
 	if (got != 1)
-		_exit(127);
+		child_fails(4, ECANCELED);	// ended before it was resumed
 	close(3);
-	execve(program, argv, envp);
-	_exit(127);
+	// posix_spawn shares the supervisor's memory until the exec instead of copying its page
+	// tables, and answers with execve's own error (glibc's takes no lock and allocates its
+	// stack with mmap, so it is safe in this copy of a threaded process).
+	pid_t tool = -1;
+	int failed = posix_spawn(&tool, program, nullptr, nullptr, argv, envp);
+	if (failed != 0)
+		child_fails(4, failed);
+	close(4);
+	supervise(tool, 5);
 }
 
 }	// namespace
 
+namespace {
+
+// Lock-free, so that a signal handler may set it.
+std::atomic<bool> sHostLeaving(false);
+static_assert(std::atomic<bool>::is_always_lock_free, "the leaving flag must be lock-free");
+
+}	// namespace
+
+bool HostIsLeaving()
+{
+	return sHostLeaving.load();
+}
+
+void SetHostLeaving()
+{
+	sHostLeaving.store(true);
+}
+
 PipeMgr::PipeMgr()
 {
+	// Made with the first argument list rather than the first run, so that a run never
+	// adds a descriptor the process did not have before.
+	ensure_lifeline();
 }
 
 void PipeMgr::KillAllTools()
 {
 	// SIGTERM first, so that a tool can remove its own temporary files (zip's "ziXXXXXX"
-	// beside the archive); what is still there after the grace period is killed.
+	// beside the archive); what is still there after the grace period is killed. Each run's
+	// own thread reaps its group: this only waits for that, so no exit is read twice.
 	{
 		std::lock_guard<std::mutex> lock(sLiveLock);
 		for (pid_t group : sLiveGroups)
 			kill(-group, SIGTERM);
 	}
-	auto deadline = std::chrono::steady_clock::now() + kTermGrace;
+	auto start = std::chrono::steady_clock::now();
+	bool killed = false;
 	for (;;) {
 		{
 			std::lock_guard<std::mutex> lock(sLiveLock);
 			if (sLiveGroups.empty())
 				return;
-			if (std::chrono::steady_clock::now() >= deadline) {
+			auto waited = std::chrono::steady_clock::now() - start;
+			if (!killed && waited >= kTermGrace) {
 				for (pid_t group : sLiveGroups)
 					kill(-group, SIGKILL);
-				return;
+				killed = true;
 			}
+			if (waited >= kTermGrace + kReapGrace)
+				return;
 		}
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
 	}
+}
+
+size_t PipeMgr::ArgumentSpace()
+{
+	size_t used = 4096;
+	for (const std::string& entry : tool_environment())
+		used += entry.size() + 1 + sizeof(char*);
+	size_t room = exec_room();
+	return room > used ? room - used : 0;
 }
 
 PipeMgr::~PipeMgr()
@@ -476,7 +674,8 @@ status_t PipeMgr::Pipe() const
 
 thread_id PipeMgr::Start(int* out, int* err) const
 {
-	if (fArgs.empty())
+	// Once the host leaves, nothing new starts: no step after a killed one may run on.
+	if (fArgs.empty() || HostIsLeaving())
 		return -1;
 	std::string program = FindTool(fArgs[0].c_str());
 	if (program.empty())
@@ -485,6 +684,8 @@ thread_id PipeMgr::Start(int* out, int* err) const
 
 	// Everything the child needs is made before fork.
 	std::vector<std::string> environment = tool_environment();
+	if (!fits_exec_limit(program, fArgs, environment))
+		return -1;	// execve would fail with E2BIG
 	std::vector<char*> argv, envp;
 	for (const std::string& argument : fArgs)
 		argv.push_back(const_cast<char*>(argument.c_str()));
@@ -495,7 +696,8 @@ thread_id PipeMgr::Start(int* out, int* err) const
 
 	auto run = std::make_shared<ToolRun>();
 	int go[2] = {-1, -1}, input[2] = {-1, -1}, toolOut[2] = {-1, -1}, toolErr[2] = {-1, -1};
-	int callerOut[2] = {-1, -1}, callerErr[2] = {-1, -1};
+	int callerOut[2] = {-1, -1}, callerErr[2] = {-1, -1}, report[2] = {-1, -1};
+	int lifeline = lifeline_for_child();
 	int nullRead = open("/dev/null", O_RDONLY | O_CLOEXEC);
 	int nullWrite = open("/dev/null", O_WRONLY | O_CLOEXEC);
 	int outDummy = out ? open("/dev/null", O_WRONLY | O_CLOEXEC) : -1;
@@ -503,12 +705,13 @@ thread_id PipeMgr::Start(int* out, int* err) const
 	auto give_up = [&]() {
 		for (int* fd : {&go[0], &go[1], &input[0], &input[1], &toolOut[0], &toolOut[1],
 				&toolErr[0], &toolErr[1], &callerOut[0], &callerOut[1], &callerErr[0],
-				&callerErr[1], &nullRead, &nullWrite, &outDummy, &errDummy})
+				&callerErr[1], &report[0], &report[1], &lifeline, &nullRead, &nullWrite,
+				&outDummy, &errDummy})
 			close_fd(*fd);
 		return (thread_id)-1;
 	};
-	if (nullRead < 0 || nullWrite < 0 || (out && outDummy < 0) || (err && errDummy < 0)
-		|| !make_pipe(go) || !make_pipe(run->fWake)
+	if (lifeline < 0 || nullRead < 0 || nullWrite < 0 || (out && outDummy < 0)
+		|| (err && errDummy < 0) || !make_pipe(go) || !make_pipe(report) || !make_pipe(run->fWake)
 		|| (fHasInput && !make_pipe(input))
 		|| (out && (!make_pipe(toolOut) || !make_pipe(callerOut)))
 		|| (err && (!make_pipe(toolErr) || !make_pipe(callerErr))))
@@ -526,13 +729,30 @@ thread_id PipeMgr::Start(int* out, int* err) const
 		return give_up();
 	}
 	pid_t pid = fork();
-	if (pid == 0)
-		run_child(childIn, childOut, childErr, go[0], program.c_str(), argv.data(), envp.data());
+	if (pid == 0) {
+		run_child(childIn, childOut, childErr, go[0], report[1], lifeline, program.c_str(),
+			argv.data(), envp.data());
+	}
 	UnlockWorkingDirectory();
 	if (pid < 0)
 		return give_up();
-	setpgid(pid, pid);
+	// Listed at once, so that a host leaving now waits for this start to be settled.
 	add_live_group(pid);
+	close_fd(report[1]);
+	close_fd(lifeline);
+	// Its group exists, and can be ended, once the child leads its own session. If leaving
+	// began meanwhile, KillAllTools may have passed the group by: it is ended here, before it
+	// runs the program.
+	char ready = 0;
+	while (read(report[0], &ready, 1) < 0 && errno == EINTR) {
+	}
+	if (ready != kSessionReady || HostIsLeaving()) {
+		give_up();
+		while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+		}
+		forget_group(pid);
+		return -1;
+	}
 
 	close_fd(go[0]);
 	close_fd(input[0]);
@@ -542,6 +762,8 @@ thread_id PipeMgr::Start(int* out, int* err) const
 	close_fd(nullWrite);
 	run->fPid = pid;
 	run->fGo = go[1];
+	run->fReport = report[0];
+	set_nonblocking(report[0]);
 	if (fHasInput) {
 		run->fInputSink = input[1];
 		set_nonblocking(input[1]);
@@ -573,7 +795,7 @@ thread_id PipeMgr::Start(int* out, int* err) const
 		unregister_thread(id);
 		close_fd(run->fGo);
 		waitpid(pid, nullptr, 0);
-		remove_live_group(pid);
+		forget_group(pid);
 		if (out) {
 			close_fd(out[0]);
 			close_fd(out[1]);

@@ -1,4 +1,4 @@
-#include "ArchiverCodes.h"
+#include <ArchiverAddon.h>
 
 const char* ResultText(status_t result)
 {

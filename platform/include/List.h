@@ -14,6 +14,8 @@ public:
 	bool AddList(const BList* list);
 	void* RemoveItem(int32 index);
 	bool RemoveItem(void* item);
+	// Removes count items from index on, or as many as there are; false for an index outside
+	// the list.
 	bool RemoveItems(int32 index, int32 count);
 	void MakeEmpty() { fItems.clear(); }
 	void* ItemAt(int32 index) const;

@@ -36,9 +36,11 @@ bool BList::RemoveItem(void* item)
 
 bool BList::RemoveItems(int32 index, int32 count)
 {
-	if (index < 0 || count < 0 || index + count > CountItems())
+	if (index < 0 || count < 0 || index > CountItems())
 		return false;
-	fItems.erase(fItems.begin() + index, fItems.begin() + index + count);
+	// A range that runs past the end removes what is there.
+	int32 end = count > CountItems() - index ? CountItems() : index + count;
+	fItems.erase(fItems.begin() + index, fItems.begin() + end);
 	return true;
 }
 

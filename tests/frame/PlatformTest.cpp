@@ -116,6 +116,55 @@ TEST(MessengerTest, FiniteReplyTimeoutAndUnansweredMessages)
 	EXPECT_EQ(B_BAD_PORT_ID, messenger.SendMessage(&message, &reply));
 }
 
+TEST(ListTest, RemoveItemsTakesWhatIsThereOfARangeRunningPastTheEnd)
+{
+	struct Case {
+		int32 count;		// items 0, 1, ... in the list
+		int32 index;
+		int32 remove;
+		bool result;
+		std::vector<intptr_t> left;
+	} cases[] = {
+		{6, 0, 2, true, {2, 3, 4, 5}},
+		{3, 2, 2, true, {0, 1}},		// runs past the end
+		{1, 0, 2, true, {}},
+		{2, 2, 2, true, {0, 1}},		// at the end: nothing to remove
+		{2, 3, 1, false, {0, 1}},		// beyond the end
+		{2, -1, 1, false, {0, 1}},
+		{2, 0, -1, false, {0, 1}},
+	};
+	for (const Case& c : cases) {
+		BList list;
+		for (intptr_t i = 0; i < c.count; i++)
+			list.AddItem(reinterpret_cast<void*>(i));
+		EXPECT_EQ(c.result, list.RemoveItems(c.index, c.remove)) << c.count << " " << c.index;
+		std::vector<intptr_t> left;
+		for (int32 i = 0; i < list.CountItems(); i++)
+			left.push_back(reinterpret_cast<intptr_t>(list.ItemAt(i)));
+		EXPECT_EQ(c.left, left) << c.count << " " << c.index << " " << c.remove;
+	}
+}
+
+TEST(ListTest, TarHidesAllButTheFirstTwoAndTheFifthAndSixthOfAShortColumnList)
+{
+	LoadedAddon tar("fmt_tar");
+	if (tar.Get() == nullptr)
+		GTEST_SKIP() << "fmt_tar is not built: " << tar.Error();
+	for (intptr_t columns = 0; columns <= 7; columns++) {
+		BList list;
+		for (intptr_t i = 0; i < columns; i++)
+			list.AddItem(reinterpret_cast<void*>(i));
+		BList hidden = tar->HiddenColumns(&list);
+		std::vector<intptr_t> expected, got;
+		for (intptr_t i = 0; i < columns; i++)
+			if (i != 0 && i != 1 && i != 4 && i != 5)
+				expected.push_back(i);
+		for (int32 i = 0; i < hidden.CountItems(); i++)
+			got.push_back(reinterpret_cast<intptr_t>(hidden.ItemAt(i)));
+		EXPECT_EQ(expected, got) << columns << " columns";
+	}
+}
+
 TEST(MenuTest, RadioModeKeepsOneMark)
 {
 	BMenu menu("Level", B_ITEMS_IN_COLUMN);

@@ -14,7 +14,11 @@
 //                                the call's "child" file
 //   write PATH TEXT              create a file (relative to the working directory)
 //   copystdin PATH               write what standard input held to a file
+//   tty                          try to open the controlling terminal; prints "tty: open" or
+//                                "tty: none" on standard output
+//   raise SIGNAL                 end by that signal, with its default action
 //   exit CODE                    end with this status (default 0)
+// The call's "pid" file holds the stand-in's process id.
 // TEXT takes the escapes \n \t \\ and \xHH.
 #include <errno.h>
 #include <fcntl.h>
@@ -151,6 +155,7 @@ int main(int argc, char** argv)
 	write_file(call + "/stdin", input);
 	write_file(call + "/lc_all", lcAll ? lcAll : "");
 	write_file(call + "/tool", tool);
+	write_file(call + "/pid", std::to_string(getpid()));
 
 	std::string script = read_file(std::string(base) + "/" + tool + ".script");
 	if (script.empty())
@@ -197,7 +202,16 @@ int main(int argc, char** argv)
 				space == std::string::npos ? "" : unescape(argument.substr(space + 1)));
 		} else if (command == "copystdin")
 			write_file(argument, input);
-		else if (command == "exit")
+		else if (command == "tty") {
+			int terminal = open("/dev/tty", O_RDWR | O_NOCTTY);
+			write_all(1, terminal >= 0 ? "tty: open\n" : "tty: none\n");
+			if (terminal >= 0)
+				close(terminal);
+		} else if (command == "raise") {
+			int number = atoi(argument.c_str());
+			signal(number, SIG_DFL);
+			kill(getpid(), number);
+		} else if (command == "exit")
 			status = atoi(argument.c_str());
 	}
 	return status;

@@ -1,0 +1,473 @@
+// The launcher under faults: a tool's end read by its run alone and judged where its text says
+// nothing, programs that cannot be executed, a host that leaves or dies, a terminal to ask on.
+#include "TestSupport.h"
+
+#include "ArchiverCodes.h"
+#include "ToolRun.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace {
+
+typedef std::chrono::steady_clock Clock;
+
+// Reads the whole output, so that the run's result is the error stream's and the end's.
+status_t DrainOutput(FILE* output)
+{
+	char line[1024];
+	while (fgets(line, sizeof(line), output) != nullptr) {
+	}
+	return RESULT_DONE;
+}
+
+ToolRun DrainingRun()
+{
+	ToolRun run;
+	run.parser = DrainOutput;
+	run.errors = ERRORS_READ_ERR_STREAM;
+	return run;
+}
+
+// A file of the stand-in's n-th call ("pid", "child"), once it is there.
+std::string CallFile(const StandIn& standIn, int call, const char* name,
+	std::chrono::milliseconds patience = std::chrono::milliseconds(5000))
+{
+	std::string path = standIn.Dir() / ("calls/" + std::to_string(call) + "/" + name);
+	auto deadline = Clock::now() + patience;
+	while (ReadFile(path).empty() && Clock::now() < deadline)
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	return ReadFile(path);
+}
+
+pid_t CallPid(const StandIn& standIn, int call, const char* name = "pid")
+{
+	return (pid_t)atoi(CallFile(standIn, call, name).c_str());
+}
+
+// The tools of a killed host come back to this process (a child subreaper once it has run a
+// tool) when their host dies: reaped here, by their own ids, so that no later test finds them.
+void ReapOrphansOfDeadHosts(const std::vector<pid_t>& known)
+{
+	auto deadline = Clock::now() + std::chrono::seconds(3);
+	for (;;) {
+		bool waiting = false;
+		for (const auto& child : ChildProcesses()) {
+			if (std::find(known.begin(), known.end(), child.first) == known.end())
+				continue;
+			if (child.second == 'Z')
+				waitpid(child.first, nullptr, 0);
+			else
+				waiting = true;
+		}
+		if (!waiting || Clock::now() > deadline)
+			return;
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+}
+
+// Runs body in a forked copy of this process, so that process-wide state (the leaving flag, a
+// controlling terminal, a death) stays out of the test process. Its exit status, or 200 + the
+// signal that ended it, or -1 when it took longer than patience (it is then killed).
+int InChild(const std::function<int()>& body,
+	std::chrono::milliseconds patience = std::chrono::milliseconds(20000))
+{
+	pid_t child = fork();
+	if (child == 0)
+		_exit(body());
+	auto deadline = Clock::now() + patience;
+	int status = 0;
+	while (waitpid(child, &status, WNOHANG) == 0) {
+		if (Clock::now() > deadline) {
+			kill(child, SIGKILL);
+			waitpid(child, &status, 0);
+			return -1;
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	return WIFEXITED(status) ? WEXITSTATUS(status) : 200 + WTERMSIG(status);
+}
+
+bool Gone(pid_t pid)
+{
+	char state = ProcessState(pid);
+	return state == 0 || state == 'Z';
+}
+
+// #pragma mark - how a run ended
+
+TEST(ToolEndTest, SignalDeathOrFatalExitFailsWhereTheTextSaysNothing)
+{
+	StandIn standIn({"tool"});
+	struct Case {
+		const char* script;
+		int failingExit;
+		bool callerJudges;		// exitStatus asked for: the run leaves the judging to it
+		status_t expected;
+		const char* reason;		// in ErrorText
+	} cases[] = {
+		{"out fine\nraise 9", 0, false, RESULT_ERRORS_FOUND, "ended by signal 9"},
+		{"raise 15", 0, false, RESULT_ERRORS_FOUND, "ended by signal 15"},
+		{"exit 2", 2, false, RESULT_ERRORS_FOUND, "exit status 2"},
+		{"exit 1", 2, false, RESULT_DONE, ""},
+		{"exit 2", 0, false, RESULT_DONE, ""},
+		{"err it broke\nraise 9", 0, false, RESULT_ERRORS_FOUND, "it broke"},
+		{"raise 9", 0, true, RESULT_DONE, ""},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.script);
+		standIn.Script(c.script);
+		Archiver archiver;
+		archiver.fPipeMgr << standIn.ToolPath("tool").c_str();
+		ToolRun run = DrainingRun();
+		run.failingExit = c.failingExit;
+		int exitStatus = 0;
+		if (c.callerJudges)
+			run.exitStatus = &exitStatus;
+		EXPECT_EQ(c.expected, RunTool(archiver, run));
+		EXPECT_NE(std::string::npos, std::string(archiver.ErrorText()).find(c.reason))
+			<< archiver.ErrorText();
+		if (c.callerJudges) {
+			EXPECT_EQ(128 + SIGKILL, exitStatus);
+		}
+	}
+}
+
+TEST(ToolEndTest, AnExitTakenByAnotherWaiterIsNeverSuccess)
+{
+	// Someone else in the process reaps the tool (a waitpid(-1) of a host, a SIGCHLD handler):
+	// the run cannot know how the tool ended, and must not read that as exit 0.
+	StandIn standIn({"tool"});
+	standIn.Script("sleep 150");
+	int call = 0;
+	int stolen[2] = {0, 0};	// runs judged by RunTool, runs that hand the status over
+	for (int attempt = 0; attempt < 40 && (stolen[0] < 2 || stolen[1] < 2); attempt++) {
+		bool handOver = attempt % 2 == 1;
+		Archiver archiver;
+		archiver.fPipeMgr << standIn.ToolPath("tool").c_str();
+		std::atomic<bool> taken(false);
+		int thisCall = ++call;
+		std::thread thief([&] {
+			// The host's child is the session leader that runs the tool.
+			pid_t pid = getsid(CallPid(standIn, thisCall));
+			for (;;) {
+				pid_t reaped = waitpid(pid, nullptr, WNOHANG);
+				if (reaped == pid)
+					taken = true;
+				if (reaped != 0)
+					return;
+			}
+		});
+		ToolRun run = DrainingRun();
+		int exitStatus = 0;
+		if (handOver)
+			run.exitStatus = &exitStatus;
+		status_t result = RunTool(archiver, run);
+		thief.join();
+		if (!taken)
+			continue;	// the run's own wait came first this time
+		stolen[handOver]++;
+		if (handOver) {
+			EXPECT_EQ(-1, exitStatus) << "a missing wait read as an exit status";
+		} else {
+			EXPECT_EQ(RESULT_ERRORS_FOUND, result);
+			EXPECT_NE(nullptr, strstr(archiver.ErrorText(), "exit could not be read"));
+		}
+	}
+	if (stolen[0] + stolen[1] == 0)
+		GTEST_SKIP() << "the run's own wait always came first";
+}
+
+// #pragma mark - starting
+
+TEST(ToolStartTest, AProgramThatCannotBeExecutedIsMinusOneNeverSuccess)
+{
+	TempDir dir;
+	std::string noFormat = dir / "no-format";
+	WriteFile(noFormat, "neither a script nor a program\n");	// ENOEXEC
+	std::string noInterpreter = dir / "no-interpreter";
+	WriteFile(noInterpreter, "#!/nonexistent/interpreter\n");	// ENOENT
+	chmod(noFormat.c_str(), 0755);
+	chmod(noInterpreter.c_str(), 0755);
+
+	for (const std::string& program : {noFormat, noInterpreter}) {
+		SCOPED_TRACE(program);
+		Archiver archiver;
+		archiver.fPipeMgr << program.c_str();
+		ToolRun run = DrainingRun();
+		EXPECT_EQ(-1, RunTool(archiver, run));
+		int exitStatus = 0;
+		run.exitStatus = &exitStatus;
+		EXPECT_EQ(-1, RunTool(archiver, run));
+		EXPECT_EQ(-1, exitStatus);
+		EXPECT_NE(B_OK, archiver.fPipeMgr.Pipe());
+
+		int out[2], err[2];
+		thread_id thread = archiver.fPipeMgr.Pipe(out, err);
+		ASSERT_GT(thread, 0);
+		resume_thread(thread);
+		for (int fd : {out[0], out[1], err[0], err[1]})
+			close(fd);
+		status_t end = 0;
+		wait_for_thread(thread, &end);
+		EXPECT_EQ(TOOL_NOT_STARTED, end);
+	}
+}
+
+TEST(ToolStartTest, AnArgumentListBeyondTheSystemLimitDoesNotStart)
+{
+	StandIn standIn({"tool"});
+	const size_t space = PipeMgr::ArgumentSpace();
+	ASSERT_GT(space, 64u * 1024);
+	const std::string piece(999, 'a');	// 1000 bytes with its terminator
+
+	struct Case {
+		const char* what;
+		size_t pieces;			// arguments of 1000 bytes
+		size_t oneArgument;		// or a single argument of this length
+		bool starts;
+	} cases[] = {
+		{"half the room", space / 2 / (1000 + sizeof(char*)), 0, true},
+		{"beyond the room", space / 1000 + 10, 0, false},
+		{"one argument over 128 KiB", 0, 32 * 4096, false},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		Archiver archiver;
+		archiver.fPipeMgr << standIn.ToolPath("tool").c_str();
+		for (size_t i = 0; i < c.pieces; i++)
+			archiver.fPipeMgr << piece.c_str();
+		if (c.oneArgument > 0)
+			archiver.fPipeMgr << std::string(c.oneArgument, 'b').c_str();
+		size_t callsBefore = standIn.Calls().size();
+		ToolRun run = DrainingRun();
+		EXPECT_EQ(c.starts ? RESULT_DONE : -1, RunTool(archiver, run));
+		EXPECT_EQ(callsBefore + (c.starts ? 1 : 0), standIn.Calls().size());
+		if (c.starts) {
+			EXPECT_EQ(c.pieces + 1, standIn.LastCall().args.size());
+		}
+	}
+}
+
+TEST(ToolStartTest, NothingStartsOrCountsOnceTheHostLeaves)
+{
+	StandIn standIn({"tool"});
+	standIn.Script("out first\nsleep 200\nout second");
+	int status = InChild([&] {
+		Archiver archiver;
+		archiver.fPipeMgr << standIn.ToolPath("tool").c_str();
+		ToolRun run;
+		run.parser = [](FILE* output) {
+			char line[100];
+			if (fgets(line, sizeof(line), output) != nullptr)
+				SetHostLeaving();	// a terminating signal while the tool runs
+			return DrainOutput(output);
+		};
+		int failures = 0;
+		if (RunTool(archiver, run) != RESULT_CANCELLED)
+			failures |= 1;
+		if (!HostIsLeaving())
+			failures |= 2;
+		if (RunTool(archiver, run) != -1)
+			failures |= 4;
+		if (archiver.fPipeMgr.Pipe() == B_OK)
+			failures |= 8;
+		if (standIn.Calls().size() != 1)
+			failures |= 16;
+		return failures;
+	});
+	EXPECT_EQ(0, status) << "1: a run that ended while leaving counted; 2: flag not set; "
+		"4, 8: a tool started while leaving; 16: calls";
+	EXPECT_FALSE(HostIsLeaving()) << "the flag is the process's own";
+}
+
+// #pragma mark - no terminal to ask on
+
+// In a forked child: a new session whose controlling terminal is a pseudo-terminal, as for
+// a command typed at a terminal. Returns the master, or -1.
+int BecomeTerminalSession()
+{
+	int master = posix_openpt(O_RDWR | O_NOCTTY);
+	if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || setsid() < 0)
+		return -1;
+	int slave = open(ptsname(master), O_RDWR);
+	if (slave < 0 || ioctl(slave, TIOCSCTTY, 0) != 0)
+		return -1;
+	tcsetpgrp(slave, getpgrp());
+	dup2(slave, 0);
+	return master;
+}
+
+TEST(ToolSessionTest, ToolsRunWithoutTheHostsTerminal)
+{
+	StandIn standIn({"tool"});
+	standIn.Script("tty");
+	int status = InChild([&] {
+		if (BecomeTerminalSession() < 0)
+			return 90;
+		int own = open("/dev/tty", O_RDWR | O_NOCTTY);
+		if (own < 0)
+			return 91;	// the host itself has the terminal
+		close(own);
+		Archiver archiver;
+		archiver.fPipeMgr << standIn.ToolPath("tool").c_str();
+		std::string said;
+		ToolRun run;
+		run.parser = [&](FILE* output) {
+			char line[100];
+			while (fgets(line, sizeof(line), output) != nullptr)
+				said += line;
+			return (status_t)RESULT_DONE;
+		};
+		RunTool(archiver, run);
+		return said == "tty: none\n" ? 0 : 1;
+	});
+	EXPECT_EQ(0, status) << "1: the tool could open the host's terminal";
+}
+
+TEST(ToolSessionTest, UnzipAskingForAPasswordFailsAtOnceOnATerminal)
+{
+	if (Shell("command -v zip >/dev/null && command -v unzip >/dev/null") != 0)
+		GTEST_SKIP() << "zip and unzip are installed by scripts/setup";
+	TempDir dir;
+	WriteFile(dir / "secret.txt", "kept under a password\n");
+	ASSERT_EQ(0, Shell("cd " + Quote(dir.Path()) + " && zip -q -P pw enc.zip secret.txt"));
+	MakeDirs(dir / "out");
+	int status = InChild([&] {
+		if (BecomeTerminalSession() < 0)
+			return 90;
+		Archiver archiver;
+		char unzip[1024];
+		if (!archiver.IsBinaryFound(unzip, "unzip"))
+			return 91;
+		archiver.fPipeMgr << unzip << "-o" << (dir / "enc.zip").c_str() << "-d"
+			<< (dir / "out").c_str();
+		BString said;
+		ToolRun run;
+		run.parser = [&](FILE* output) {
+			archiver.ReadStream(output, said);
+			return (status_t)RESULT_DONE;
+		};
+		run.errors = ERRORS_AS_TEXT;
+		run.errorText = &said;
+		int exitStatus = -1;
+		run.exitStatus = &exitStatus;
+		RunTool(archiver, run);
+		return said.FindFirst("unable to get password") >= 0 && exitStatus > 0 ? 0 : 1;
+	}, std::chrono::milliseconds(10000));
+	EXPECT_EQ(0, status) << "-1: unzip was stopped waiting for the terminal";
+	EXPECT_FALSE(Exists(dir / "out/secret.txt"));
+}
+
+// #pragma mark - the host's death
+
+TEST(HostDeathTest, ToolsEndWithinASecondOfTheHost)
+{
+	StandIn standIn({"tool"});
+	standIn.Script("spawn\nout started\nsleep 60000");
+	int ready[2];
+	ASSERT_EQ(0, pipe(ready));
+	pid_t host = fork();
+	if (host == 0) {
+		// The tool is started by a thread that then ends, as a host's worker thread may.
+		std::thread([&] {
+			PipeMgr pipe;
+			pipe << standIn.ToolPath("tool").c_str();
+			int out[2], err[2];
+			thread_id thread = pipe.Pipe(out, err);
+			if (thread < 0)
+				_exit(1);
+			resume_thread(thread);
+			close(out[1]);
+			close(err[1]);
+			char first;
+			if (read(out[0], &first, 1) != 1)
+				_exit(2);
+		}).join();
+		ssize_t ignored = write(ready[1], "r", 1);
+		(void)ignored;
+		for (;;)
+			pause();
+	}
+	close(ready[1]);
+	char word = 0;
+	ASSERT_EQ(1, read(ready[0], &word, 1));
+	close(ready[0]);
+	pid_t tool = CallPid(standIn, 1);
+	pid_t spawned = CallPid(standIn, 1, "child");
+	ASSERT_GT(tool, 0);
+	ASSERT_GT(spawned, 0);
+	pid_t leader = getsid(tool);
+	std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	EXPECT_FALSE(Gone(tool)) << "the tool ended with the thread that started it";
+
+	kill(host, SIGKILL);
+	waitpid(host, nullptr, 0);
+	auto died = Clock::now();
+	while ((!Gone(tool) || !Gone(spawned)) && Clock::now() - died < std::chrono::seconds(3))
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	EXPECT_LE(Clock::now() - died, std::chrono::seconds(1));
+	EXPECT_TRUE(Gone(tool));
+	EXPECT_TRUE(Gone(spawned)) << "what the tool started outlived the host";
+	for (pid_t pid : {tool, spawned})
+		if (!Gone(pid))
+			kill(pid, SIGKILL);
+	ReapOrphansOfDeadHosts({leader, tool, spawned});
+}
+
+TEST(HostDeathTest, TheNextHostRemovesTheTemporaryFolderOfADeadOne)
+{
+	Archiver live;
+	std::string own = live.TempDirectoryPath();
+	WriteFile(own + "/kept", "a live host's file");
+	std::string base = own.substr(0, own.rfind('/'));
+	std::string foreign = base + "/archive-addons-made-by-hand";
+	MakeDirs(foreign);
+
+	int channel[2];
+	ASSERT_EQ(0, pipe(channel));
+	pid_t dead = fork();
+	if (dead == 0) {
+		Archiver host;
+		std::string folder = host.TempDirectoryPath();
+		WriteFile(folder + "/temporary.tar", std::string(100000, 'x'));
+		ssize_t ignored = write(channel[1], folder.c_str(), folder.size());
+		(void)ignored;
+		close(channel[1]);
+		for (;;)
+			pause();
+	}
+	close(channel[1]);
+	char path[4096] = {};
+	ASSERT_GT(read(channel[0], path, sizeof(path) - 1), 0);
+	close(channel[0]);
+	std::string left = path;
+	ASSERT_NE(own, left) << "a forked host shares its parent's folder";
+	ASSERT_TRUE(Exists(left + "/temporary.tar"));
+	kill(dead, SIGKILL);
+	waitpid(dead, nullptr, 0);
+	EXPECT_TRUE(Exists(left)) << "nothing removes it before a host starts";
+
+	EXPECT_EQ(0, InChild([] {
+		Archiver next;	// a host starting
+		return 0;
+	}));
+	EXPECT_FALSE(Exists(left)) << "the dead host's folder stayed";
+	EXPECT_TRUE(Exists(own + "/kept")) << "a live host's folder was removed";
+	EXPECT_TRUE(Exists(foreign)) << "a folder without an owner lock is not ours to remove";
+	rmdir(foreign.c_str());
+}
+
+}	// namespace
