@@ -4,6 +4,7 @@
 #include "ArchiverCodes.h"
 #include "TarLines.h"
 #include "TarNames.h"
+#include "ToolEnd.h"
 #include "ToolRun.h"
 
 #include <stdlib.h>
@@ -173,10 +174,16 @@ status_t TarArchiver::Open(entry_ref* archive, BMessage*)
 	fPipeMgr.FlushArgs();
 	fPipeMgr << fTarPath << "-tv" << "-f" << fArchivePath.Path();
 
+	BString complaints;
+	int exitStatus = -1;
 	ToolRun run;
 	run.parser = [this](FILE* listing) { return ReadOpen(listing); };
-	run.errors = ERRORS_READ_ERR_STREAM;
-	return RunTool(*this, run);
+	run.errors = ERRORS_AS_TEXT;
+	run.errorText = &complaints;
+	run.exitStatus = &exitStatus;
+	// A warning (absolute or "../" names, a lone zero block) leaves the listing whole.
+	status_t result = RunTool(*this, run);
+	return TarWarningsOrFailure(*this, result, complaints, exitStatus);
 }
 
 status_t TarArchiver::ReadOpen(FILE* listing)

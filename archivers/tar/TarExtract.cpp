@@ -6,14 +6,8 @@
 #include "Requests.h"
 #include "TarLines.h"
 #include "TarNames.h"
+#include "ToolEnd.h"
 #include "ToolRun.h"
-
-namespace {
-
-const char* const kTarFailed = "Exiting with failure status due to previous errors";
-const char* const kTarGaveUp = "Error is not recoverable: exiting now";
-
-}	// namespace
 
 status_t TarArchiver::Extract(entry_ref* destination, BMessage* request, BMessenger* progress,
 	volatile bool* cancel)
@@ -30,6 +24,7 @@ status_t TarArchiver::Extract(entry_ref* destination, BMessage* request, BMessen
 	AppendTarOperands(fPipeMgr, request);
 
 	BString complaints;
+	int exitStatus = -1;
 	ToolRun run;
 	if (progress != nullptr)
 		run.parser = [=](FILE* output) { return ReadExtract(output, progress, cancel); };
@@ -37,15 +32,10 @@ status_t TarArchiver::Extract(entry_ref* destination, BMessage* request, BMessen
 		run.runToEnd = true;
 	run.errors = ERRORS_AS_TEXT;
 	run.errorText = &complaints;
+	run.exitStatus = &exitStatus;
 	run.flushAfter = true;
 	status_t result = RunTool(*this, run);
-	// tar warns on its error stream without failing (a leading "/" removed, an unknown pax
-	// keyword); it ends every failed run with one of these lines. Only then is the run a failure,
-	// and all the tool said becomes the error text.
-	if (result == RESULT_DONE && (complaints.FindFirst(kTarFailed) >= 0
-			|| complaints.FindFirst(kTarGaveUp) >= 0))
-		result = ReadErrorText(*this, complaints);
-	return result;
+	return TarWarningsOrFailure(*this, result, complaints, exitStatus);
 }
 
 status_t TarArchiver::ReadExtract(FILE* output, BMessenger* progress, volatile bool* cancel)

@@ -1,11 +1,13 @@
 // Creating, appending to and deleting from an archive.
 #include "TarArchiver.h"
 
+#include "ArchiveLock.h"
 #include "ArchiverCodes.h"
 #include "Progress.h"
 #include "Requests.h"
 #include "TarLines.h"
 #include "TarNames.h"
+#include "ToolEnd.h"
 #include "ToolRun.h"
 
 status_t TarArchiver::Create(BPath* archive, const char* folder, BMessage* files,
@@ -20,6 +22,9 @@ status_t TarArchiver::Add(bool creating, const char* folder, BMessage* files, BM
 	status_t checked = CheckAdd(*this, creating, files);
 	if (checked != RESULT_DONE)
 		return checked;
+	ArchiveLock lock(*this, cancel);
+	if (lock.Result() != RESULT_DONE)
+		return lock.Result();
 
 	fPipeMgr.FlushArgs();
 	fPipeMgr << fTarPath << "-pv" << "-f" << fArchivePath.Path() << "-r";
@@ -27,11 +32,14 @@ status_t TarArchiver::Add(bool creating, const char* folder, BMessage* files, BM
 	if (folder != nullptr)
 		fPipeMgr.SetWorkingDirectory(folder);
 
+	int exitStatus = -1;
 	ToolRun run;
 	run.parser = [=](FILE* output) { return ReadAdd(output, added, progress, cancel); };
 	run.errors = ERRORS_READ_ERR_STREAM;
+	run.exitStatus = &exitStatus;
 	run.flushAfter = true;
-	return RunTool(*this, run);
+	status_t result = RunTool(*this, run);
+	return CheckToolEnd(*this, result, "tar", exitStatus);
 }
 
 status_t TarArchiver::ReadAdd(FILE* output, BMessage* added, BMessenger* progress,
@@ -56,19 +64,25 @@ status_t TarArchiver::Delete(char*& report, BMessage* request, BMessenger* progr
 	status_t checked = CheckDelete(*this, request, report);
 	if (checked != RESULT_DONE)
 		return checked;
+	ArchiveLock lock(*this, cancel);
+	if (lock.Result() != RESULT_DONE)
+		return lock.Result();
 
 	fPipeMgr.FlushArgs();
 	fPipeMgr << fTarPath << "-pv" << "-f" << fArchivePath.Path() << "--delete";
 	AppendTarOperands(fPipeMgr, request);
 
+	int exitStatus = -1;
 	ToolRun run;
 	run.parser = [&](FILE* output) { return ReadDelete(output, report, progress, cancel); };
 	run.errors = ERRORS_READ_ERR_STREAM;
+	run.exitStatus = &exitStatus;
 	run.flushAfter = true;
 	status_t result = RunTool(*this, run);
 	if (result == -1)
 		report = nullptr;
-	return result;
+	// tar --delete on a damaged archive can die without a word, its work half done.
+	return CheckToolEnd(*this, result, "tar", exitStatus);
 }
 
 status_t TarArchiver::ReadDelete(FILE* output, char*&, BMessenger*, volatile bool*)

@@ -397,6 +397,43 @@ TEST_F(TarContractTest, DeleteArgumentsAndResults)
 	EXPECT_EQ(calls, fStandIn.Calls().size());
 }
 
+// tar's warnings leave a listing whole and are kept; a failure says so in a line of its own.
+TEST_F(TarContractTest, ListingWarningsAreKeptWithoutFailing)
+{
+	EXPECT_EQ(RESULT_DONE, OpenWith(
+		"out -rw-r--r-- u/g 3 2010-01-02 03:04 ../up\n"
+		"err tar: Removing leading `../' from member names\n"
+		"err tar: A lone zero block at 3"));
+	EXPECT_EQ((std::vector<std::pair<std::string, bool>>{{"../up", false}}),
+		EntryNames(fAddon.Get()));
+	EXPECT_NE(std::string::npos, std::string(fAddon->ErrorText()).find("lone zero block"));
+}
+
+// Where tar says nothing, how it ended decides: a change that died by a signal, or ended with
+// a fatal status, is no success.
+TEST_F(TarContractTest, SilentFatalEndsOfAChangeFail)
+{
+	OpenEmpty();
+	WriteFile(fDir / "a", "a");
+	BMessage files = PathsMessage({"a"});
+	BMessage request = PathsMessage({"a"});
+	char* report = nullptr;
+	for (const char* script : {"out a\nexit 2", "out a\nexit 137"}) {
+		SCOPED_TRACE(script);
+		fStandIn.Script("tar", script);
+		fAddon->ClearErrorText();
+		EXPECT_EQ(RESULT_ERRORS_FOUND, fAddon->Add(false, fDir.Path().c_str(), &files, nullptr,
+			nullptr, nullptr));
+		EXPECT_NE(std::string::npos, std::string(fAddon->ErrorText()).find("tar: "));
+		EXPECT_EQ(RESULT_ERRORS_FOUND, fAddon->Delete(report, &request, nullptr, nullptr));
+	}
+	// The extraction and the listing count a death by signal, never a bare status.
+	fStandIn.Script("tar", "exit 137");
+	entry_ref destination = RefFor(fDir.Path());
+	EXPECT_EQ(RESULT_ERRORS_FOUND, fAddon->Extract(&destination, nullptr, nullptr, nullptr));
+	EXPECT_EQ(RESULT_ERRORS_FOUND, OpenWith("exit 137"));
+}
+
 TEST_F(TarContractTest, ToolThatCannotStart)
 {
 	OpenEmpty();

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <set>
@@ -274,6 +276,84 @@ TEST_F(TarRealToolTest, LongNamesAreListedWhole)
 	EXPECT_EQ(RESULT_DONE, fAddon->Extract(&destination, nullptr, progress.Messenger(), nullptr));
 	EXPECT_EQ((Strings{"leaf", "zz"}), progress.Texts());
 	EXPECT_EQ("deep", ReadFile(out.Path() + "/" + name));
+}
+
+// Archives tar lists and extracts with a warning and status 0: absolute and "../" names, a
+// lone zero block at the end. The add-on goes on, and keeps the warning as error text.
+TEST_F(TarRealToolTest, TarsWarningsLeaveTheArchiveUsable)
+{
+	struct WarningCase {
+		const char* name;
+		std::string make;		// shell text writing the archive to $A from folder $S
+		std::string member;		// as listed
+		bool extracts;			// tar extracts it without failing
+	};
+	WriteFile(fDir / "one", "one\n");
+	std::string plain = "tar -cf \"$A\" -C \"$S\" one";
+	const WarningCase cases[] = {
+		{"absolute", "tar -cPf \"$A\" \"$S/one\"", fDir.Path().substr(1) + "/one", true},
+		{"dot-dot", "tar -cf \"$A\" -C \"$S\" --transform 's,^,../,' one", "../one", false},
+		// The end-of-archive blocks cut to one.
+		{"lone zero block", plain + " && truncate -s 1536 \"$A\"", "one", true},
+	};
+	for (const WarningCase& test : cases) {
+		SCOPED_TRACE(test.name);
+		std::string archive = fDir / "warning.tar";
+		ASSERT_EQ(0, Shell("A=" + Quote(archive) + " S=" + Quote(fDir.Path()) + "; "
+			+ test.make));
+		fAddon->ClearErrorText();
+		OpenArchive(archive);
+		Strings names = ListingNames(fAddon.Get());
+		ASSERT_EQ(1u, names.size());
+		// tar lists an absolute name as stored; the listing shows it without its "/".
+		EXPECT_NE(std::string::npos, ("/" + names[0]).find(test.member)) << names[0];
+		EXPECT_STRNE("", fAddon->ErrorText());
+		TempDir into;
+		entry_ref destination = RefFor(into.Path());
+		ProgressRecorder progress;
+		status_t extracted = fAddon->Extract(&destination, nullptr, progress.Messenger(),
+			nullptr);
+		EXPECT_EQ(test.extracts ? RESULT_DONE : RESULT_ERRORS_FOUND, extracted);
+		unlink(archive.c_str());
+	}
+}
+
+// Two processes appending at once: the second waits for the first, and both members stay.
+TEST_F(TarRealToolTest, TwoWritersAtOnceKeepEveryMember)
+{
+	std::string more = fDir / "more";
+	MakeDirs(more);
+	for (const char* name : {"one.bin", "two.bin"})
+		ASSERT_EQ(0, Shell("head -c 4000000 /dev/urandom > " + Quote(more + "/" + name)));
+	OpenArchive(fArchive);
+	int go[2];
+	ASSERT_EQ(0, pipe(go));
+	std::vector<pid_t> writers;
+	for (const char* member : {"one.bin", "two.bin"}) {
+		pid_t pid = fork();
+		if (pid == 0) {
+			char c;
+			if (read(go[0], &c, 1) != 1)
+				_exit(2);
+			BMessage files = PathsMessage({member});
+			_exit(fAddon->Add(false, more.c_str(), &files, nullptr, nullptr, nullptr)
+				== RESULT_DONE ? 0 : 1);
+		}
+		writers.push_back(pid);
+	}
+	ASSERT_EQ(2, write(go[1], "gg", 2));
+	for (pid_t pid : writers) {
+		int status = -1;
+		waitpid(pid, &status, 0);
+		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+	}
+	close(go[0]);
+	close(go[1]);
+	OpenArchive(fArchive);
+	Strings names = ListingNames(fAddon.Get());
+	EXPECT_EQ(1, std::count(names.begin(), names.end(), "one.bin"));
+	EXPECT_EQ(1, std::count(names.begin(), names.end(), "two.bin"));
+	EXPECT_EQ(0, Shell("tar -tf " + Quote(fArchive) + " > /dev/null"));
 }
 
 TEST_F(TarRealToolTest, DamagedArchivesReportErrorsAndKeepWhatWasListed)

@@ -1,0 +1,49 @@
+#include "ToolEnd.h"
+
+#include "ArchiverCodes.h"
+#include "ToolRun.h"
+
+namespace {
+
+const char* const kTarFailed = "Exiting with failure status due to previous errors";
+const char* const kTarGaveUp = "Error is not recoverable: exiting now";
+
+}	// namespace
+
+BString ToolEndText(const char* tool, int exitStatus)
+{
+	BString text;
+	if (exitStatus == 0)
+		return text;
+	text << tool << ": ";
+	if (exitStatus < 0)
+		text << "its end was not seen";
+	else if (exitStatus > 128)
+		text << "killed by signal " << exitStatus - 128;
+	else
+		text << "ended with status " << exitStatus;
+	return text << "\n";
+}
+
+status_t CheckToolEnd(Archiver& archiver, status_t result, const char* tool, int exitStatus)
+{
+	if (result != RESULT_DONE || exitStatus == 0)
+		return result;
+	ReadErrorText(archiver, ToolEndText(tool, exitStatus));
+	return RESULT_ERRORS_FOUND;
+}
+
+status_t TarWarningsOrFailure(Archiver& archiver, status_t result, const BString& complaints,
+	int exitStatus)
+{
+	if (result != RESULT_DONE)
+		return result;
+	bool failed = complaints.FindFirst(kTarFailed) >= 0 || complaints.FindFirst(kTarGaveUp) >= 0;
+	if (!complaints.IsEmpty())
+		ReadErrorText(archiver, complaints);
+	if (failed)
+		return RESULT_ERRORS_FOUND;
+	// Without such a line only a death by signal, or an end never seen, says the run failed.
+	bool silentFailure = exitStatus < 0 || exitStatus > 128;
+	return silentFailure ? CheckToolEnd(archiver, result, "tar", exitStatus) : result;
+}

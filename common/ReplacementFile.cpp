@@ -1,0 +1,244 @@
+#include "ReplacementFile.h"
+
+#include <PipeMgr.h>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <random>
+#include <vector>
+
+namespace {
+
+// The target itself, or with followLink what a link there names (a dangling or missing target
+// stays as given).
+std::string ResolveTarget(const char* target, bool followLink)
+{
+	if (followLink) {
+		char resolved[PATH_MAX];
+		if (realpath(target, resolved) != nullptr)
+			return resolved;
+	}
+	return target;
+}
+
+std::string FolderOf(const std::string& path)
+{
+	size_t slash = path.rfind('/');
+	if (slash == std::string::npos)
+		return ".";
+	return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// ".LEAF.new-" with a short stand-in for a leaf too long to extend.
+std::string NewFileStem(const std::string& target)
+{
+	size_t slash = target.rfind('/');
+	std::string leaf = slash == std::string::npos ? target : target.substr(slash + 1);
+	if (leaf.size() > 200)
+		leaf = "compressed";
+	return "." + leaf + ".new-";
+}
+
+// Folders that take no new file from us, as opposed to a fault of the file system.
+bool IsRefusal(int error)
+{
+	return error == EACCES || error == EPERM || error == EROFS;
+}
+
+// Every extended attribute of the file at from onto the open file to; false when one cannot be
+// read or set (a rename would then lose it).
+bool CopyAttributes(const std::string& from, int to)
+{
+	ssize_t size = llistxattr(from.c_str(), nullptr, 0);
+	if (size < 0)
+		return errno == ENOTSUP;
+	std::vector<char> names(size + 1);
+	size = llistxattr(from.c_str(), names.data(), size);
+	if (size < 0)
+		return false;
+	for (ssize_t at = 0; at < size; at += strlen(names.data() + at) + 1) {
+		const char* name = names.data() + at;
+		ssize_t length = lgetxattr(from.c_str(), name, nullptr, 0);
+		if (length < 0)
+			return false;
+		std::vector<char> value(length + 1);
+		length = lgetxattr(from.c_str(), name, value.data(), length);
+		if (length < 0 || fsetxattr(to, name, value.data(), length, 0) != 0)
+			return false;
+	}
+	return true;
+}
+
+// Gives the new file the old one's owner, permissions and attributes; false when one of them
+// cannot be kept that way.
+bool TakeIdentity(int file, const struct stat& old, const std::string& oldPath)
+{
+	struct stat now;
+	if (fstat(file, &now) != 0)
+		return false;
+	if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid)
+		&& fchown(file, old.st_uid, old.st_gid) != 0)
+		return false;
+	// After the owner: a change of owner clears the set-id bits.
+	return fchmod(file, old.st_mode & 07777) == 0 && CopyAttributes(oldPath, file);
+}
+
+bool WriteAll(int file, const char* data, size_t size, off_t at)
+{
+	while (size > 0) {
+		ssize_t put = pwrite(file, data, size, at);
+		if (put < 0 && errno == EINTR)
+			continue;
+		if (put <= 0)
+			return false;
+		data += put;
+		size -= put;
+		at += put;
+	}
+	return true;
+}
+
+}	// namespace
+
+bool MayCommit(volatile bool* cancel)
+{
+	return !(cancel != nullptr && *cancel) && !HostIsLeaving();
+}
+
+ReplacementFile::ReplacementFile(const char* target, bool followLink,
+	const char* fallbackFolder)
+	: fTarget(ResolveTarget(target, followLink))
+{
+	// Until it is complete the new file is its writer's alone; one that replaces nothing takes
+	// a new file's usual permissions at once.
+	struct stat old;
+	int mode = lstat(fTarget.c_str(), &old) == 0 ? 0600 : 0666;
+	if (Create(FolderOf(fTarget), mode)) {
+		fBesideTarget = true;
+		return;
+	}
+	int error = errno;
+	if (fallbackFolder != nullptr && IsRefusal(error) && Create(fallbackFolder, 0600))
+		return;
+	Fail("Cannot make a new file beside", fTarget, error, false);
+}
+
+ReplacementFile::~ReplacementFile()
+{
+	if (!fPath.empty() && !fKeep)
+		unlink(fPath.c_str());
+}
+
+bool ReplacementFile::Create(const std::string& folder, int mode)
+{
+	static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+	std::random_device random;
+	std::string stem = folder + "/" + NewFileStem(fTarget);
+	for (int attempt = 0; attempt < 100; attempt++) {
+		std::string candidate = stem;
+		for (int i = 0; i < 8; i++)
+			candidate += kLetters[random() % (sizeof(kLetters) - 1)];
+		// Exclusive creation never follows a link planted under the name.
+		int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+		if (fd >= 0) {
+			close(fd);
+			fPath = candidate;
+			return true;
+		}
+		if (errno != EEXIST)
+			return false;
+	}
+	errno = EEXIST;
+	return false;
+}
+
+status_t ReplacementFile::Commit(volatile bool* cancel)
+{
+	if (fPath.empty())
+		return B_ERROR;
+	if (!MayCommit(cancel))
+		return B_NOT_ALLOWED;
+	int file = open(fPath.c_str(), O_RDONLY | O_CLOEXEC);
+	if (file < 0) {
+		Fail("Cannot finish", fPath, errno, false);
+		return B_ERROR;
+	}
+
+	struct stat old;
+	bool replacing = lstat(fTarget.c_str(), &old) == 0;
+	bool byRename = fBesideTarget;
+	if (replacing && S_ISREG(old.st_mode))
+		byRename = byRename && old.st_nlink == 1 && TakeIdentity(file, old, fTarget);
+	close(file);
+	// Once more at the last moment: a host that began to leave meanwhile keeps the old file.
+	if (!MayCommit(cancel))
+		return B_NOT_ALLOWED;
+	if (byRename && rename(fPath.c_str(), fTarget.c_str()) == 0) {
+		fPath.clear();
+		return B_OK;
+	}
+	if (!CopyInPlace())
+		return B_ERROR;
+	unlink(fPath.c_str());
+	fPath.clear();
+	return B_OK;
+}
+
+bool ReplacementFile::CopyInPlace()
+{
+	int source = open(fPath.c_str(), O_RDONLY | O_CLOEXEC);
+	int target = open(fTarget.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+	struct stat info;
+	if (source < 0 || target < 0 || fstat(source, &info) != 0) {
+		int error = errno;
+		if (source >= 0)
+			close(source);
+		if (target >= 0)
+			close(target);
+		Fail("Cannot write", fTarget, error, true);
+		return false;
+	}
+	// Room for all of it first, so that a full disk fails before the old content is touched
+	// (where the file system cannot reserve, the copy finds out as it goes).
+	bool done = true;
+	if (info.st_size > 0 && fallocate(target, FALLOC_FL_KEEP_SIZE, 0, info.st_size) != 0 && errno != EOPNOTSUPP
+		&& errno != ENOSYS && errno != EINVAL)
+		done = false;
+	std::vector<char> buffer(1 << 20);
+	for (off_t at = 0; done && at < info.st_size;) {
+		ssize_t got = pread(source, buffer.data(), buffer.size(), at);
+		if (got < 0 && errno == EINTR)
+			continue;
+		done = got > 0 && WriteAll(target, buffer.data(), got, at);
+		at += got;
+	}
+	done = done && ftruncate(target, info.st_size) == 0 && fsync(target) == 0;
+	int error = errno;
+	close(source);
+	if (close(target) != 0 && done) {
+		error = errno;
+		done = false;
+	}
+	if (!done)
+		Fail("Cannot write", fTarget, error, true);
+	return done;
+}
+
+void ReplacementFile::Fail(const char* what, const std::string& path, int error, bool keep)
+{
+	fError = std::string(what) + " " + path + ": " + strerror(error);
+	// A complete new file is the user's data: it stays for them to find.
+	if (keep && !fPath.empty()) {
+		fKeep = true;
+		fError += "; the complete new file is kept as " + fPath;
+	}
+	fError += "\n";
+}
