@@ -123,16 +123,27 @@ Archiver* AddonCatalog::ForArchive(const std::string& path, std::string& sniffed
 	sniffed.clear();
 	if (BMimeType::GuessMimeType(path.c_str(), &type) == B_OK)
 		sniffed = type.Type();
+	Archiver* best = ForMimeType(sniffed);
+	// Files built on zip, and a zip behind a program, go to the add-on that takes zip.
+	if (best == nullptr && !ZipFamilyType(sniffed).empty())
+		best = ForMimeType(ZipFamilyType(sniffed));
+	if (best == nullptr && EndsAsZip(path))
+		best = ForMimeType("application/zip");
+	return best != nullptr ? best : ForName(path);
+}
+
+Archiver* AddonCatalog::ForMimeType(const std::string& type) const
+{
 	Archiver* best = nullptr;
 	int bestMatch = 0;
 	for (Archiver* archiver : Archivers()) {
-		int match = MimeMatch(sniffed, MimeTypesOf(archiver));
+		int match = MimeMatch(type, MimeTypesOf(archiver));
 		if (match > bestMatch) {
 			best = archiver;
 			bestMatch = match;
 		}
 	}
-	return best != nullptr ? best : ForName(path);
+	return best;
 }
 
 Archiver* AddonCatalog::ForName(const std::string& path) const

@@ -33,10 +33,13 @@ public:
 
 	// By type name ("tar", "7zip"), without case.
 	Archiver* ByType(const std::string& typeName) const;
-	// For an existing archive: its sniffed MIME type, then its name. sniffed gets the type.
+	// For an existing archive: its sniffed MIME type (the zip family's members and a zip behind
+	// a program as zip), then its name. sniffed gets the type.
 	Archiver* ForArchive(const std::string& path, std::string& sniffed) const;
 	// For an archive to be made: its name.
 	Archiver* ForName(const std::string& path) const;
+	// The add-on whose MIME list matches the type best (MimeMatch), or null.
+	Archiver* ForMimeType(const std::string& type) const;
 
 private:
 	std::vector<LoadedModule> fModules;

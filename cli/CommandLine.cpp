@@ -7,18 +7,26 @@
 
 namespace {
 
-// Options each command takes besides --help, --addons and --format.
+// The options every command takes, before or after its name, doing nothing where they have
+// nothing to do.
+bool IsCommonOption(const std::string& name)
+{
+	return name == "--help" || name == "--addons" || name == "--format" || name == "--set"
+		|| name == "--password" || name == "--no-progress";
+}
+
+// Options each command takes besides the common ones.
 const std::map<std::string, std::set<std::string>>& CommandOptions()
 {
 	static const std::map<std::string, std::set<std::string>> options = {
 		{"formats", {"--json"}},
-		{"list", {"--json", "--set", "--password"}},
-		{"extract", {"-C", "--set", "--password", "--no-progress"}},
-		{"test", {"--set", "--password", "--no-progress"}},
-		{"create", {"-C", "--set", "--password", "--no-progress", "--force"}},
-		{"add", {"-C", "--set", "--password", "--no-progress"}},
-		{"delete", {"--set", "--password", "--no-progress"}},
-		{"comment", {"--set", "--set-file", "--password"}},
+		{"list", {"--json"}},
+		{"extract", {"-C", "--overwrite"}},
+		{"test", {}},
+		{"create", {"-C", "--force"}},
+		{"add", {"-C"}},
+		{"delete", {}},
+		{"comment", {"--set-file"}},
 		{"settings", {"--json"}},
 	};
 	return options;
@@ -120,10 +128,9 @@ bool ParseCommandLine(int argc, char** argv, Invocation& invocation, std::string
 
 	const std::set<std::string>& allowed = CommandOptions().at(invocation.command);
 	for (const auto& [name, value] : options) {
-		bool common = name == "--addons" || name == "--format";
-		if (!common && allowed.count(name) == 0) {
-			bool known = TakesValue(name) || name == "--password" || name == "--no-progress"
-				|| name == "--json" || name == "--force";
+		if (!IsCommonOption(name) && allowed.count(name) == 0) {
+			bool known = TakesValue(name) || name == "--json" || name == "--force"
+				|| name == "--overwrite";
 			error = known ? "option " + name + " does not apply to '" + invocation.command + "'"
 				: "unknown option " + name;
 			return false;
@@ -148,6 +155,8 @@ bool ParseCommandLine(int argc, char** argv, Invocation& invocation, std::string
 			invocation.json = true;
 		else if (name == "--force")
 			invocation.force = true;
+		else if (name == "--overwrite")
+			invocation.overwrite = true;
 	}
 
 	auto [least, most] = OperandRange(invocation.command);

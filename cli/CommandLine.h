@@ -19,6 +19,7 @@ struct Invocation {
 	bool noProgress = false;
 	bool json = false;
 	bool force = false;
+	bool overwrite = false;				// extract over files in the way
 	bool help = false;
 };
 

@@ -2,6 +2,7 @@
 #include "Session.h"
 
 #include "ArchiverCodes.h"
+#include "InTheWay.h"
 #include "Interrupts.h"
 #include "Json.h"
 #include "MenuSettings.h"
@@ -12,6 +13,8 @@
 #include <Path.h>
 
 #include <errno.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -100,6 +103,22 @@ std::string ScratchNameFor(const std::string& archive)
 		if (lstat(name.c_str(), &info) != 0)
 			return name;
 	}
+}
+
+std::string LeafOf(const std::string& path)
+{
+	return path.substr(path.find_last_of('/') + 1);
+}
+
+std::string ReplaceAll(std::string text, const std::string& what, const std::string& with)
+{
+	if (what.empty())
+		return text;
+	for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at)) {
+		text.replace(at, what.size(), with);
+		at += with.size();
+	}
+	return text;
 }
 
 }	// namespace
@@ -257,21 +276,34 @@ int Session::Extract()
 		return fExit;
 	std::string destination = Absolute(fInvocation.hasDirectory ? fInvocation.directory : ".");
 	if (!MakeFolders(destination))
-		return Failed(RESULT_DEST_MISSING, destination + " is not a folder", false);
+		return Failed(RESULT_DEST_MISSING, Printable(destination.c_str()) + " is not a folder",
+			false);
+	// The add-ons take the destination as they find it, without following a link: a link the
+	// user names is the folder it leads to.
+	char real[PATH_MAX];
+	if (realpath(destination.c_str(), real) != nullptr)
+		destination = real;
+	bool whole = fInvocation.operands.size() == 1;
+	if (!fInvocation.overwrite && !SettingsDecideOverwriting(fInvocation.settings)
+		&& !NothingInTheWay(destination, whole ? nullptr : &members))
+		return fExit;
 	entry_ref destinationRef;
 	get_ref_for_path(destination.c_str(), &destinationRef);
 
-	BMessage request = PathsMessage(members);
-	bool whole = fInvocation.operands.size() == 1;
 	int total = whole ? FileCount() : FileCountOf(members);
 	status_t result = WithProgress("extracting", total,
 		[&](BMessenger* progress, volatile bool* cancel) {
-			return fArchiver->Extract(&destinationRef, whole ? nullptr : &request, progress,
-				cancel);
+			if (whole)
+				return fArchiver->Extract(&destinationRef, nullptr, progress, cancel);
+			return InBatches(members, [&](BMessage& request) {
+				return fArchiver->Extract(&destinationRef, &request, progress, cancel);
+			}, cancel);
 		});
 	if (result != RESULT_DONE)
 		return Failed(result);
-	printf("extracted %s into %s\n", fInvocation.operands.front().c_str(), destination.c_str());
+	ReportWarnings();
+	printf("extracted %s into %s\n", Printable(fInvocation.operands.front().c_str()).c_str(),
+		Printable(destination.c_str()).c_str());
 	return kExitDone;
 }
 
@@ -293,6 +325,7 @@ int Session::Test()
 			+ " format has no test", false);
 	if (result != RESULT_DONE)
 		return Failed(result, fInvocation.operands.front() + " did not pass the test");
+	ReportWarnings();
 	printf("%s: test passed\n", fInvocation.operands.front().c_str());
 	return kExitDone;
 }
@@ -318,6 +351,11 @@ int Session::Create()
 	// The archive is made under a scratch name and put in place once complete, so that a
 	// failed or cancelled run leaves no half archive and keeps the one replaced.
 	std::string scratch = ScratchNameFor(fArchivePath);
+	// The tool knew the archive by its scratch name only: the user knows it by its own.
+	auto shownAs = [&]() {
+		std::string text = ReplaceAll(fArchiver->ErrorText(), scratch, fArchivePath);
+		return ReplaceAll(text, LeafOf(scratch), LeafOf(fArchivePath));
+	};
 	BPath scratchPath(scratch.c_str());
 	BMessage files = PathsMessage(fInvocation.operands, 1);
 	BMessage added('addd');
@@ -332,7 +370,11 @@ int Session::Create()
 		result = RESULT_ERRORS_FOUND;
 	if (result != RESULT_DONE) {
 		unlink(scratch.c_str());
-		return Failed(result, "no archive made");
+		Interrupts::HoldIfLeaving();
+		int status = ReportFailure(result, "no archive made");
+		if (result != RESULT_CANCELLED)
+			ReportToolText(shownAs().c_str());
+		return status;
 	}
 	if (rename(scratch.c_str(), fArchivePath.c_str()) != 0) {
 		int error = errno;
@@ -342,6 +384,7 @@ int Session::Create()
 		return kExitFailed;
 	}
 	Interrupts::SetLeftover("");	// kept till here: leaving removes a name no longer there
+	ReportWarnings(shownAs());
 	printf("created %s (%s)\n", name.c_str(),
 		Count(CountPaths(added), "member", "members").c_str());
 	return kExitDone;
@@ -363,6 +406,7 @@ int Session::Add()
 		});
 	if (result != RESULT_DONE)
 		return Failed(result);
+	ReportWarnings();
 	printf("added %s to %s\n", Count(CountPaths(added), "member", "members").c_str(),
 		fInvocation.operands.front().c_str());
 	return kExitDone;
@@ -376,18 +420,23 @@ int Session::Delete()
 	std::vector<std::string> members;
 	if (!CheckMembers(1, members))
 		return fExit;
-	BMessage request = PathsMessage(members);
 	char* report = nullptr;
+	std::unique_ptr<char[]> owned;
 	status_t result = WithProgress("deleting", (int)members.size(),
 		[&](BMessenger* progress, volatile bool* cancel) {
-			return fArchiver->Delete(report, &request, progress, cancel);
+			return InBatches(members, [&](BMessage& request) {
+				report = nullptr;
+				status_t deleted = fArchiver->Delete(report, &request, progress, cancel);
+				owned.reset(report);
+				return deleted;
+			}, cancel);
 		});
-	std::unique_ptr<char[]> owned(report);
 	if (result != RESULT_DONE) {
 		if (report != nullptr && *report != '\0')
 			ReportToolText(report);
 		return Failed(result);
 	}
+	ReportWarnings();
 	printf("deleted %s from %s\n", Count(members.size(), "member", "members").c_str(),
 		fInvocation.operands.front().c_str());
 	return kExitDone;
@@ -395,14 +444,17 @@ int Session::Delete()
 
 int Session::Comment()
 {
-	if (!fArchiver->SupportsComment()) {
+	bool change = !fInvocation.settings.empty() || fInvocation.hasCommentFile;
+	// An add-on whose optional tool is missing may still read comments (zip reads them with
+	// unzip and needs zipnote only to write them): it is asked, and says if it cannot.
+	bool mayRead = fArchiver->InitCheck() == RESULT_OPTIONAL_BINARY_MISSING;
+	if (!fArchiver->SupportsComment() && (change || !mayRead)) {
 		std::string why = std::string("the ") + fArchiver->ArchiveType() + " format has no "
 			"comments";
 		if (fArchiver->InitCheck() == RESULT_OPTIONAL_BINARY_MISSING)
 			why += " here: an optional tool is missing (see 'archive formats')";
 		return Failed(RESULT_NOT_SUPPORTED, why, false);
 	}
-	bool change = !fInvocation.settings.empty() || fInvocation.hasCommentFile;
 	if (!change) {
 		char* comment = nullptr;
 		fArchiver->ClearErrorText();
@@ -411,7 +463,7 @@ int Session::Comment()
 		if (result != RESULT_DONE)
 			return Failed(result);
 		if (comment != nullptr && *comment != '\0') {
-			fputs(comment, stdout);
+			fputs(Printable(comment, true).c_str(), stdout);
 			if (comment[strlen(comment) - 1] != '\n')
 				fputs("\n", stdout);
 		}

@@ -1,6 +1,10 @@
 #include "FormatMatch.h"
 
 #include <ctype.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <vector>
 
 namespace {
 
@@ -78,4 +82,50 @@ size_t ExtensionMatch(const std::string& fileName, const std::string& extension)
 			return last.size();
 	}
 	return 0;
+}
+
+std::string ZipFamilyType(const std::string& sniffed)
+{
+	static const char* const kExact[] = {"application/java-archive",
+		"application/x-java-archive", "application/epub+zip",
+		"application/vnd.android.package-archive", "application/x-xpinstall",
+		"application/vnd.google-earth.kmz"};
+	static const char* const kPrefixes[] = {"application/vnd.oasis.opendocument.",
+		"application/vnd.openxmlformats-officedocument.", "application/vnd.sun.xml."};
+	std::string type = Lower(sniffed);
+	for (const char* exact : kExact)
+		if (type == exact)
+			return "application/zip";
+	for (const char* prefix : kPrefixes)
+		if (type.compare(0, strlen(prefix), prefix) == 0)
+			return "application/zip";
+	return "";
+}
+
+bool EndsAsZip(const std::string& path)
+{
+	// The record is 22 bytes and its comment at most 65,535.
+	const long kRecord = 22;
+	const long kTail = kRecord + 65535;
+	FILE* file = fopen(path.c_str(), "rb");
+	if (file == nullptr)
+		return false;
+	bool found = false;
+	if (fseek(file, 0, SEEK_END) == 0) {
+		long size = ftell(file);
+		long start = size > kTail ? size - kTail : 0;
+		std::vector<unsigned char> tail(size - start);
+		if (size >= kRecord && fseek(file, start, SEEK_SET) == 0
+			&& fread(tail.data(), 1, tail.size(), file) == tail.size()) {
+			for (long at = (long)tail.size() - kRecord; at >= 0 && !found; at--) {
+				const unsigned char* record = tail.data() + at;
+				if (memcmp(record, "PK\x05\x06", 4) != 0)
+					continue;
+				long comment = record[20] | (record[21] << 8);
+				found = at + kRecord + comment == (long)tail.size();
+			}
+		}
+	}
+	fclose(file);
+	return found;
 }

@@ -20,4 +20,14 @@ int MimeMatch(const std::string& sniffed, const std::vector<std::string>& list);
 // are read as the long form first. 0 when the name does not end so.
 size_t ExtensionMatch(const std::string& fileName, const std::string& extension);
 
+// The zip family under the names libmagic gives its members: Java archives, EPUB, OpenDocument
+// and Office Open XML files, Android packages and others built on zip answer "application/zip"
+// here; any other type gives "".
+std::string ZipFamilyType(const std::string& sniffed);
+
+// Whether the file ends as a zip archive does: an end-of-central-directory record whose
+// comment reaches exactly to the end of the file. So a zip behind a program (a self-extractor)
+// is known whatever libmagic calls the program.
+bool EndsAsZip(const std::string& path);
+
 #endif

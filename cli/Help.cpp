@@ -13,7 +13,8 @@ const char* kMain =
 	"Commands:\n"
 	"  formats [--json]                      the add-ons found, their types and tools\n"
 	"  list ARCHIVE [--json]                 the members\n"
-	"  extract ARCHIVE [-C DIR] [MEMBER...]  the whole archive, or the named members\n"
+	"  extract ARCHIVE [-C DIR] [MEMBER...] [--overwrite]\n"
+	"                                        the whole archive, or the named members\n"
 	"  test ARCHIVE                          check the archive, print the tool's report\n"
 	"  create ARCHIVE [-C DIR] PATH...       a new archive (format from --format or the name)\n"
 	"  add ARCHIVE [-C DIR] PATH...          add files, named relative to DIR\n"
@@ -22,7 +23,8 @@ const char* kMain =
 	"                                        show or change the archive comment\n"
 	"  settings FORMAT [--json]              a format's settings and their marks\n"
 	"\n"
-	"Options:\n"
+	"Common options (before or after the command, by every command; where one has nothing\n"
+	"to do it does nothing):\n"
 	"  --format NAME       the add-on by type name: tar, gzip, xz, bzip2, zip, rar, 7zip,\n"
 	"                      arj, lha (default: from the archive's content, then its name)\n"
 	"  --set \"SUBMENU/ITEM\"         mark a choice in the format's settings\n"
@@ -53,11 +55,19 @@ const std::map<std::string, const char*>& CommandHelp()
 			"of objects with path, folder, size, packed, date, time (seconds since 1970),\n"
 			"method and crc.\n"},
 		{"extract",
-			"Usage: archive extract ARCHIVE [-C DIR] [MEMBER...] [--set ...] [--password]\n"
-			"                       [--no-progress]\n"
+			"Usage: archive extract ARCHIVE [-C DIR] [MEMBER...] [--overwrite] [--set ...]\n"
+			"                       [--password] [--no-progress]\n"
 			"\n"
 			"Extracts the whole archive, or the named members as the listing names them, into\n"
-			"DIR (default: the current folder), which is created when it does not exist.\n"},
+			"DIR (default: the current folder), which is created when it does not exist; a\n"
+			"link to a folder is that folder.\n"
+			"\n"
+			"Before any tool runs, the members are checked against DIR: where files are in the\n"
+			"way the command names the first few, changes nothing and exits with 1. Give\n"
+			"--overwrite to replace them, or choose what the format does with existing files\n"
+			"with --set (\"While Extracting/Never overwrite existing files=on\" for zip; see\n"
+			"'archive settings FORMAT'). A long list of members is handed to the add-on in\n"
+			"batches that fit a command line.\n"},
 		{"test",
 			"Usage: archive test ARCHIVE [--password] [--no-progress]\n"
 			"\n"
@@ -84,7 +94,9 @@ const std::map<std::string, const char*>& CommandHelp()
 			"Usage: archive comment ARCHIVE [--set TEXT | --set-file FILE]\n"
 			"\n"
 			"Prints the archive comment, or replaces it with TEXT or with the content of FILE\n"
-			"(\"-\" for standard input). Here --set gives the comment, not a setting.\n"},
+			"(\"-\" for standard input). Here --set gives the comment, not a setting. Where an\n"
+			"add-on lacks only its optional tool (zip without zipnote) the comment can still\n"
+			"be read.\n"},
 		{"settings",
 			"Usage: archive settings FORMAT [--json]\n"
 			"\n"

@@ -53,11 +53,13 @@ bool ReadPassword(std::string& password, std::string& error)
 	struct termios silent = saved;
 	silent.c_lflag &= ~(tcflag_t)ECHO;
 	silent.c_lflag |= ECHONL;
-	auto restore = [saved] { tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved); };
+	auto restore = [saved] { tcsetattr(STDIN_FILENO, TCSADRAIN, &saved); };
 	Interrupts::SetRestore(restore);
+	// Echo goes off before the prompt shows, and without flushing: what is typed as soon as
+	// the prompt appears is the password, never thrown away.
+	tcsetattr(STDIN_FILENO, TCSADRAIN, &silent);
 	fputs("Password: ", stderr);
 	fflush(stderr);
-	tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
 	bool read = ReadLine(stdin, password);
 	restore();
 	Interrupts::SetRestore(nullptr);

@@ -5,8 +5,16 @@
 
 #include <string>
 
-// Each control character (C0, DEL, and the C1 range written in UTF-8) as "?"; with keepLines,
-// line ends and tabs stay, for text printed as lines.
+// Each control character (C0, DEL, the C1 range written in UTF-8, and the bytes 0x80 to 0x9f
+// outside UTF-8) as "?"; with keepLines, line ends and tabs stay, for text printed as lines.
 std::string Printable(const char* text, bool keepLines = false);
+
+// The columns a terminal gives the text: a character of the wide East Asian ranges takes two,
+// any other character one.
+size_t ColumnsOf(const std::string& text);
+
+// The text cut to at most width columns, whole characters only; with fromEnd its end is kept
+// and "..." stands for the cut beginning.
+std::string FitColumns(const std::string& text, size_t width, bool fromEnd = false);
 
 #endif

@@ -4,6 +4,7 @@
 #include "Printable.h"
 
 #include <stdio.h>
+#include <algorithm>
 #include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
@@ -17,24 +18,25 @@ double Now()
 	return now.tv_sec + now.tv_nsec / 1e9;
 }
 
+// Asked at every redraw, so that the bar follows a resized terminal.
 int TerminalWidth()
 {
 	struct winsize size;
-	if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 20)
+	if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
 		return size.ws_col;
 	return 80;
 }
 
-// The last characters of a name that fit, whole UTF-8 characters only.
-std::string Tail(const std::string& text, size_t width)
-{
-	if (text.size() <= width)
-		return text;
-	size_t start = text.size() - width;
-	while (start < text.size() && ((unsigned char)text[start] & 0xC0) == 0x80)
-		start++;
-	return "..." + text.substr(start);
-}
+// What the bar line holds besides the name, in the forms tried from the fullest down until the
+// name has room: on a narrow terminal the rate goes first, then the bar shrinks and goes.
+struct BarLayout {
+	int barWidth;
+	bool speed;
+};
+const BarLayout kLayouts[] = {{20, true}, {20, false}, {10, false}, {0, false}};
+
+// Columns the name should have before a fuller layout is given up.
+const size_t kNameRoom = 12;
 
 }	// namespace
 
@@ -142,16 +144,24 @@ void ProgressView::Draw(bool force)
 	char speed[32];
 	snprintf(speed, sizeof(speed), "%.1f/s", rate);
 
-	int width = TerminalWidth();
-	const int barWidth = fTotal > 0 ? 20 : 0;
-	std::string bar;
-	if (barWidth > 0) {
-		int filled = done >= fTotal ? barWidth : done * barWidth / fTotal;
-		bar = "[" + std::string(filled, '#') + std::string(barWidth - filled, '.') + "] ";
+	// The last column stays free: a line that fills it makes some terminals wrap, and each
+	// redraw would then leave a line behind.
+	size_t width = (size_t)std::max(TerminalWidth() - 1, 1);
+	std::string head;
+	for (const BarLayout& layout : kLayouts) {
+		int barWidth = fTotal > 0 ? layout.barWidth : 0;
+		std::string bar;
+		if (barWidth > 0) {
+			int filled = done >= fTotal ? barWidth : done * barWidth / fTotal;
+			bar = "[" + std::string(filled, '#') + std::string(barWidth - filled, '.') + "] ";
+		}
+		head = fVerb + " " + bar + counts + " " + (layout.speed ? std::string(speed) + " " : "");
+		if (ColumnsOf(head) + kNameRoom <= width)
+			break;
 	}
-	std::string head = fVerb + " " + bar + counts + " " + speed + " ";
-	int room = width - 1 - (int)head.size();
-	std::string line = head + (room > 4 ? Tail(fCurrent, room) : "");
+	size_t used = ColumnsOf(head);
+	std::string line = used + 4 <= width ? head + FitColumns(fCurrent, width - used, true)
+		: FitColumns(head, width);
 	fprintf(stderr, "\r\033[K%s", line.c_str());
 	fflush(stderr);
 	fDrawn = true;

@@ -1,9 +1,12 @@
 #include "Session.h"
 
 #include "ArchiverCodes.h"
+#include "Batches.h"
+#include "InTheWay.h"
 #include "Interrupts.h"
 #include "MenuSettings.h"
 #include "Password.h"
+#include "Printable.h"
 #include "Status.h"
 #include "ToolTable.h"
 
@@ -57,10 +60,21 @@ int Session::Run()
 		return Failed(RESULT_ARCHIVE_MISSING, archive, false);
 	if (!S_ISREG(info.st_mode))
 		return Failed(RESULT_ARCHIVE_MISSING, archive + " is not a file", false);
-	if (!ChooseForExisting() || !Prepare() || !OpenArchive())
+	if (!ChooseForExisting() || !Prepare())
 		return fExit;
-	if (command == "list")
+	if (!OpenArchive()) {
+		// A damaged archive lists what the add-on could read before the failure, so that the
+		// user sees how far it is readable; the failure still decides the exit status.
+		if (command == "list" && fArchiver->EntriesList()->CountItems() > 0) {
+			List();
+			fflush(stdout);
+		}
+		return Failed(fOpenResult, "cannot read " + Printable(archive.c_str()));
+	}
+	if (command == "list") {
+		ReportWarnings();
 		return List();
+	}
 	if (command == "extract")
 		return Extract();
 	if (command == "test")
@@ -176,11 +190,8 @@ bool Session::OpenArchive()
 	// The listing only grows in the add-on: emptying it before an Open is the host's part.
 	fArchiver->ClearEntries();
 	fArchiver->ClearErrorText();
-	status_t result = fArchiver->Open(&fArchiveRef, nullptr);
-	if (result == RESULT_DONE)
-		return true;
-	fExit = Failed(result, "cannot read " + fInvocation.operands.front());
-	return false;
+	fOpenResult = fArchiver->Open(&fArchiveRef, nullptr);
+	return fOpenResult == RESULT_DONE;
 }
 
 // The folder the paths to add are named from: -C or the current folder, absolute, since the
@@ -224,6 +235,17 @@ status_t Session::WithProgress(const char* verb, int total, const Operation& ope
 	Interrupts::SetCancellable(false);
 	fProgress->End();
 	return result;
+}
+
+// A tool's warnings (unzip's exit 1, data in front of an archive) let the work succeed; what
+// the tool said is shown all the same.
+void Session::ReportWarnings(const std::string& shownAs)
+{
+	const char* text = fArchiver->ErrorText();
+	if (text == nullptr || *text == '\0')
+		return;
+	fprintf(stderr, "archive: the tool warned:\n");
+	ReportToolText((shownAs.empty() ? std::string(text) : shownAs).c_str());
 }
 
 int Session::Failed(status_t result, const std::string& detail, bool toolText)
@@ -302,11 +324,58 @@ bool Session::CheckMembers(size_t firstOperand, std::vector<std::string>& member
 				take(path);
 		else {
 			fprintf(stderr, "archive: %s is not a member of %s (see 'archive list')\n",
-				name.c_str(), fInvocation.operands.front().c_str());
+				Printable(name.c_str()).c_str(),
+				Printable(fInvocation.operands.front().c_str()).c_str());
 			fExit = kExitFailed;
 			return false;
 		}
 	}
 	std::sort(members.rbegin(), members.rend());
 	return true;
+}
+
+bool Session::NothingInTheWay(const std::string& destination,
+	const std::vector<std::string>* members)
+{
+	std::set<std::string> named;
+	if (members != nullptr)
+		named.insert(members->begin(), members->end());
+	std::vector<MemberToWrite> toWrite;
+	BList* entries = fArchiver->EntriesList();
+	for (int32 i = 0; i < entries->CountItems(); i++) {
+		auto entry = static_cast<ArchiveEntry*>(entries->ItemAt(i));
+		if (entry != nullptr && entry->fPathStr != nullptr
+			&& (members == nullptr || named.count(entry->fPathStr) != 0))
+			toWrite.push_back({entry->fPathStr, entry->fIsDir});
+	}
+	std::vector<std::string> inTheWay = MembersInTheWay(destination, toWrite);
+	if (inTheWay.empty())
+		return true;
+	const size_t kNamed = 3;
+	std::string names;
+	for (size_t i = 0; i < inTheWay.size() && i < kNamed; i++)
+		names += (i == 0 ? "" : ", ") + Printable(inTheWay[i].c_str());
+	if (inTheWay.size() > kNamed)
+		names += " and " + std::to_string(inTheWay.size() - kNamed) + " more";
+	fprintf(stderr, "archive: %s would be overwritten in %s (give --overwrite to replace "
+		"them)\n", names.c_str(), Printable(destination.c_str()).c_str());
+	fExit = kExitFailed;
+	return false;
+}
+
+status_t Session::InBatches(const std::vector<std::string>& members, const BatchStep& step,
+	volatile bool* cancel)
+{
+	status_t result = RESULT_DONE;
+	for (const std::vector<std::string>& batch : SplitIntoBatches(members, MemberBudget())) {
+		if (cancel != nullptr && *cancel)
+			return RESULT_CANCELLED;
+		BMessage request('list');
+		for (const std::string& member : batch)
+			request.AddString("path", member.c_str());
+		result = step(request);
+		if (result != RESULT_DONE)
+			break;
+	}
+	return result;
 }

@@ -1,5 +1,7 @@
 #include "ZipArchiver.h"
+#include "ZipNames.h"
 
+#include "ArchiveLock.h"
 #include "ArchiverCodes.h"
 #include "HandedText.h"
 #include "Requests.h"
@@ -94,7 +96,7 @@ status_t ZipArchiver::GetComment(char*& comment)
 	if (!ArchiveExists(*this))
 		return RESULT_ARCHIVE_MISSING;
 	fPipeMgr.FlushArgs();
-	fPipeMgr << fUnzipPath << "-qq" << "-z" << fArchivePath.Path();
+	fPipeMgr << fUnzipPath << "-qq" << "-z" << UnzipArchiveOperand(fArchivePath.Path());
 
 	BString text;
 	status_t result = run_for_text(*this, text);
@@ -111,6 +113,9 @@ status_t ZipArchiver::SetComment(char* comment, const char* tempFolder)
 		return RESULT_ARCHIVE_MISSING;
 	if (tempFolder == nullptr || fArchivePath.Leaf() == nullptr)
 		return RESULT_ERRORS_FOUND;
+	ArchiveLock lock(*this, nullptr);
+	if (lock.Result() != RESULT_DONE)
+		return lock.Result();
 	BString tempPath(tempFolder);
 	tempPath << "/" << fArchivePath.Leaf() << "_mvt_.txt";
 

@@ -1,6 +1,7 @@
 #include "ZipArchiver.h"
 #include "ZipMenu.h"
 #include "ZipNames.h"
+#include "UnzipRun.h"
 
 #include "ArchiverCodes.h"
 #include "HandedText.h"
@@ -87,8 +88,12 @@ status_t ZipArchiver::Extract(entry_ref* destination, BMessage* request, BMessen
 	if (checked != RESULT_DONE)
 		return checked;
 
+	// Asked of the tools before the argument list is built: both use it.
+	bool junkAttributes = !IsMarked(fSettingsMenu, ZIP_EXTRACT_ATTRIBUTES)
+		&& UnzipTakesJunkAttributes(*this);
+	std::vector<BString> patterns = RequestPatterns(*this, request, UnzipMemberPattern);
 	fPipeMgr.FlushArgs();
-	fPipeMgr << fUnzipPath << (IsMarked(fSettingsMenu, ZIP_EXTRACT_ATTRIBUTES) ? "-o" : "-Jo");
+	fPipeMgr << fUnzipPath << (junkAttributes ? "-Jo" : "-o");
 	if (progress != nullptr) {
 		if (!IsMarked(fSettingsMenu, ZIP_EXTRACT_FOLDERS))
 			fPipeMgr << "-j";
@@ -96,8 +101,9 @@ status_t ZipArchiver::Extract(entry_ref* destination, BMessage* request, BMessen
 			fPipeMgr << overwrite;
 	}
 	BPath destinationPath(destination);
-	fPipeMgr << fArchivePath.Path() << "-d" << destinationPath.Path();
-	AppendPaths(fPipeMgr, request, UnzipMemberPattern);
+	fPipeMgr << UnzipArchiveOperand(fArchivePath.Path()) << "-d" << destinationPath.Path();
+	for (const BString& pattern : patterns)
+		fPipeMgr << pattern;
 
 	// unzip tells of a member it could not write, a damaged one or a name it did not find on
 	// standard error only.
@@ -110,9 +116,11 @@ status_t ZipArchiver::Extract(entry_ref* destination, BMessage* request, BMessen
 	run.errors = ERRORS_AS_TEXT;
 	run.errorText = &errors;
 	run.flushAfter = true;
+	int exitStatus = -1;
+	run.exitStatus = &exitStatus;
 	status_t result = RunTool(*this, run);
 	if (result == RESULT_DONE)
-		result = judge_extraction_errors(*this, errors);
+		result = JudgeUnzipEnd(*this, judge_extraction_errors(*this, errors), exitStatus);
 	return result;
 }
 
@@ -154,12 +162,20 @@ status_t ZipArchiver::Test(char*& report, BMessenger* progress, volatile bool* c
 	if (!ArchiveExists(*this))
 		return RESULT_ARCHIVE_MISSING;
 	fPipeMgr.FlushArgs();
-	fPipeMgr << fUnzipPath << "-t" << fArchivePath.Path();
+	fPipeMgr << fUnzipPath << "-t" << UnzipArchiveOperand(fArchivePath.Path());
 
 	ToolRun run;
 	run.parser = [&](FILE* output) { return ReadTest(output, report, progress, cancel); };
 	run.errorPipe = false;
-	return RunTool(*this, run);
+	int exitStatus = -1;
+	run.exitStatus = &exitStatus;
+	status_t result = RunTool(*this, run);
+	// The test's verdict is its summary line, which only a sound archive gets. How unzip ended
+	// adds to it where that is known: its warnings (exit 1) pass the test, an error status
+	// fails it whatever the text said.
+	if (exitStatus < 0)
+		return result;
+	return JudgeUnzipEnd(*this, result, exitStatus);
 }
 
 status_t ZipArchiver::ReadTest(FILE* output, char*& report, BMessenger* progress,

@@ -1,9 +1,11 @@
 #include "ZipArchiver.h"
 #include "ZipNames.h"
+#include "UnzipRun.h"
 
 #include "ArchiverCodes.h"
 #include "Requests.h"
 #include "ToolRun.h"
+#include "WholeLines.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -12,23 +14,31 @@ namespace {
 
 const char* const kDelimiter = "--------";
 
+// How much of a line a complaint about it quotes.
+const int kQuotedLength = 80;
+
 // The fields of one member line of "unzip -v". Every field but the name is sized as the
-// listing needs; the name takes the whole rest of a line that fitted into one read.
+// listing needs; the name is the rest of the line, however long the line was.
 struct ListingLine {
 	char size[28], method[28], packed[28], ratio[16];
 	char date1[8], date2[8], date3[8], hour[8], minute[8], crc[28];
-	char rest[LineReader::kListingReadSize + 1];
+	const char* path = nullptr;
 
 	bool Parse(const char* line)
 	{
+		int restAt = -1;
 		int fields = sscanf(line, " %27[0-9]  %27[^ ] %27[0-9]  %15[^ ]  %7[0-9]-%7[0-9]-%7[0-9]"
-			" %7[0-9]:%7[0-9]  %27[^ ]%1524[^\n]", size, method, packed, ratio, date1, date2,
-			date3, hour, minute, crc, rest);
+			" %7[0-9]:%7[0-9]  %27[^ ]%n", size, method, packed, ratio, date1, date2, date3, hour,
+			minute, crc, &restAt);
+		if (fields != 10 || restAt < 0)
+			return false;
 		// The name follows the CRC after two blanks.
-		return fields == 11 && strncmp(rest, "  ", 2) == 0 && rest[2] != '\0';
+		const char* rest = line + restAt;
+		if (strncmp(rest, "  ", 2) != 0 || rest[2] == '\0')
+			return false;
+		path = rest + 2;
+		return true;
 	}
-
-	const char* Path() const { return rest + 2; }
 };
 
 // The date of the member before: members added together share their minute, and converting a
@@ -55,6 +65,17 @@ struct DateCache {
 	}
 };
 
+// A line of the listing that gave no member, for ErrorText: what was wrong and its start.
+BString unread_line(const char* why, const char* line)
+{
+	BString text("unzip: ");
+	text << why << ": ";
+	text.Append(line, kQuotedLength);
+	if (strlen(line) > (size_t)kQuotedLength)
+		text << "...";
+	return text << "\n";
+}
+
 }	// namespace
 
 status_t ZipArchiver::Open(entry_ref* archive, BMessage* request)
@@ -63,17 +84,25 @@ status_t ZipArchiver::Open(entry_ref* archive, BMessage* request)
 		fArchiveRef = *archive;
 		fArchivePath.SetTo(archive);
 	}
+	std::vector<BString> patterns = RequestPatterns(*this, request, UnzipMemberPattern, true);
 	fPipeMgr.FlushArgs();
-	fPipeMgr << fUnzipPath << "-v" << "-q" << fArchivePath.Path();
-	AppendPaths(fPipeMgr, request, UnzipMemberPattern, true);
+	fPipeMgr << fUnzipPath << "-v" << "-q" << UnzipArchiveOperand(fArchivePath.Path());
+	for (const BString& pattern : patterns)
+		fPipeMgr << pattern;
 
 	status_t listing = RESULT_DONE;
+	int exitStatus = -1;
 	ToolRun run;
 	run.parser = [&](FILE* output) { return listing = ReadOpen(output); };
 	run.errors = ERRORS_READ_ERR_STREAM;
 	run.tolerated = ":  zipfile is empty";
+	run.exitStatus = &exitStatus;
 	status_t result = RunTool(*this, run);
-	// A member line that could not be read leaves the list short: that is not a clean listing.
+	if (result == -1)
+		return result;
+	// unzip's warnings (data in front of the archive, an empty one) are no failure; a listing
+	// that was cut short or could not be read whole is, whatever unzip said.
+	result = JudgeUnzipEnd(*this, result, exitStatus);
 	if (result == RESULT_DONE && listing != RESULT_DONE)
 		result = listing;
 	return result;
@@ -81,26 +110,36 @@ status_t ZipArchiver::Open(entry_ref* archive, BMessage* request)
 
 status_t ZipArchiver::ReadOpen(FILE* listing)
 {
-	LineReader reader(listing, LineReader::kListingReadSize);
+	WholeLineReader reader(listing, LineReader::kListingReadSize);
+	bool header = false;
 	while (reader.Next())
-		if (strstr(reader.Line(), kDelimiter) != nullptr)
+		if (!reader.TooLong() && strstr(reader.Line(), kDelimiter) != nullptr) {
+			header = true;
 			break;
+		}
+	// No listing at all (an empty or a foreign archive): unzip's error stream tells.
+	if (!header)
+		return RESULT_DONE;
 
 	status_t result = RESULT_DONE;
+	bool closed = false;
 	ListingLine fields;
 	DateCache date;
 	while (reader.Next()) {
-		if (reader.Continuation())
-			continue;	// the rest of a line already refused
-		// A line longer than one read is a name beyond the buffers: no entry, rather than a
-		// cut name.
-		bool member = !reader.Partial() && fields.Parse(reader.Line());
-		// The closing delimiter; a member whose name holds the hyphens is still a member, and
-		// so is the piece of an over-long one.
-		if (!member && !reader.Partial() && strstr(reader.Line(), kDelimiter) != nullptr)
+		if (reader.TooLong()) {
+			result = ReadErrorText(*this, unread_line("a member line longer than "
+				"64 KiB was left out", reader.Line()));
+			continue;
+		}
+		bool member = fields.Parse(reader.Line());
+		// The closing delimiter; a member whose name holds the hyphens is still a member.
+		if (!member && strstr(reader.Line(), kDelimiter) != nullptr) {
+			closed = true;
 			break;
+		}
 		if (!member) {
-			result = RESULT_ERRORS_FOUND;
+			result = ReadErrorText(*this, unread_line("a listing line not understood",
+				reader.Line()));
 			continue;
 		}
 		if (!date.Matches(fields)) {
@@ -110,10 +149,14 @@ status_t ZipArchiver::ReadOpen(FILE* listing)
 			FormatDate(date.text, sizeof(date.text), &brokenDown);
 			date.Keep(fields);
 		}
-		const char* path = fields.Path();
-		bool folder = path[strlen(path) - 1] == '/';
-		fEntriesList.AddItem(new ArchiveEntry(folder, path, fields.size, fields.packed, date.text,
-			date.modified, fields.method, fields.crc));
+		bool folder = fields.path[strlen(fields.path) - 1] == '/';
+		fEntriesList.AddItem(new ArchiveEntry(folder, fields.path, fields.size, fields.packed,
+			date.text, date.modified, fields.method, fields.crc));
 	}
+	// unzip stops without a word where the central directory is damaged: the members after
+	// the last one listed are missing.
+	if (!closed)
+		result = ReadErrorText(*this, "unzip: the listing stopped before its end: members "
+			"are missing\n");
 	return result;
 }

@@ -1,7 +1,9 @@
 #include "ZipArchiver.h"
 #include "ZipMenu.h"
 #include "ZipNames.h"
+#include "UnzipRun.h"
 
+#include "ArchiveLock.h"
 #include "ArchiverCodes.h"
 #include "Progress.h"
 #include "Requests.h"
@@ -62,6 +64,9 @@ status_t ZipArchiver::Add(bool creating, const char* folder, BMessage* files, BM
 	status_t checked = CheckAdd(*this, creating, files);
 	if (checked != RESULT_DONE)
 		return checked;
+	ArchiveLock lock(*this, cancel);
+	if (lock.Result() != RESULT_DONE)
+		return lock.Result();
 
 	fPipeMgr.FlushArgs();
 	fPipeMgr << fZipPath << "-y" << ZipLevelSwitch(fSettingsMenu);
@@ -117,10 +122,15 @@ status_t ZipArchiver::Delete(char*& report, BMessage* request, BMessenger* progr
 	status_t checked = CheckDelete(*this, request, report);
 	if (checked != RESULT_DONE)
 		return checked;
+	ArchiveLock lock(*this, cancel);
+	if (lock.Result() != RESULT_DONE)
+		return lock.Result();
 
+	std::vector<BString> patterns = RequestPatterns(*this, request, ZipMemberPattern);
 	fPipeMgr.FlushArgs();
 	fPipeMgr << fZipPath << fArchivePath.Path() << "-d";
-	AppendPaths(fPipeMgr, request, ZipMemberPattern);
+	for (const BString& pattern : patterns)
+		fPipeMgr << pattern;
 
 	BString errors;
 	ToolRun run;

@@ -39,6 +39,43 @@ BString ZipMemberPattern(const char* name)
 	return guard_leading_dash(SupressWildcardSet(doubled.String()));
 }
 
+BString UnzipArchiveOperand(const char* path)
+{
+	BString operand(path);
+	int32 slash = operand.FindLast('/');
+	BString leaf(operand.String() + slash + 1);
+	if (leaf.FindFirst('*') < 0 && leaf.FindFirst('?') < 0 && leaf.FindFirst('[') < 0)
+		return operand;
+	BString escaped;
+	for (const char* c = leaf.String(); *c != '\0'; c++) {
+		if (*c == '*' || *c == '?' || *c == '[')
+			escaped << '[' << *c << ']';
+		else if (*c == '\\')
+			escaped << "\\\\";
+		else
+			escaped << *c;
+	}
+	operand.Truncate(slash + 1);
+	return operand << escaped;
+}
+
+BString NameFromCaretForm(const char* shown)
+{
+	BString name;
+	for (const char* c = shown; *c != '\0'; c++) {
+		// '@' would stand for a NUL, which no stored name holds; "^?" is DEL.
+		if (c[0] == '^' && c[1] > '@' && c[1] <= '_') {
+			name << (char)(c[1] - '@');
+			c++;
+		} else if (c[0] == '^' && c[1] == '?') {
+			name << '\x7f';
+			c++;
+		} else
+			name << *c;
+	}
+	return name;
+}
+
 BString ZipFileArgument(const char* path)
 {
 	BString argument(path);

@@ -15,6 +15,18 @@ BString UnzipMemberPattern(const char* name);
 // backslash too.
 BString ZipMemberPattern(const char* name);
 
+// The archive as unzip's operand. unzip reads the last component of its archive operand as a
+// pattern (it would also work on "ab.zip" when asked for "a*.zip"), with a backslash as an
+// escape there; the folders before it are taken as they are. Where the last component holds
+// * ? or [, each of these goes into a set of its own and each backslash is doubled.
+BString UnzipArchiveOperand(const char* path);
+
+// unzip and zip show a control character in a name as '^' and a letter ("new^Jline.txt" for a
+// line end), and match a name only in its stored form. The name with each such pair turned
+// back into its control character ("^?" for DEL); the same text where it holds none. The
+// listing cannot tell such a name from one that holds "^J" itself.
+BString NameFromCaretForm(const char* shown);
+
 // A file path for zip's file list: one starting with '-' is written "./-..." so that zip does
 // not read it as a switch (zip stores it without the "./").
 BString ZipFileArgument(const char* path);

@@ -59,14 +59,17 @@ TEST_F(ZipExtractTest, WithoutMessengerNothingIsReadWhileItRunsOrCheckedBefore)
 	EXPECT_EQ((Args{"-o", Archive(), "-d", fDir / "no such folder"}), LastArgs());
 }
 
-TEST_F(ZipExtractTest, UnzipsErrorStreamDecidesTheExtraction)
+TEST_F(ZipExtractTest, UnzipsErrorStreamAndExitDecideTheExtraction)
 {
 	const char* const kNotes = "caution:  both -n and -o specified; ignoring -o\n";
+	const char* const kInFront = "warning [x.zip]:  280 extra bytes at beginning or within "
+		"zipfile\n  (attempting to process anyway)\n";
 	struct Case {
 		const char* what;
 		std::string errors;
 		status_t expected;
 		std::string counted;	// what ErrorText keeps
+		int exitStatus = 0;
 	} cases[] = {
 		{"sound", "", RESULT_DONE, ""},
 		{"never overwrite after -o", kNotes, RESULT_DONE, ""},
@@ -86,6 +89,18 @@ TEST_F(ZipExtractTest, UnzipsErrorStreamDecidesTheExtraction)
 			RESULT_ERRORS_FOUND, "  error:  invalid compressed data to inflate\n"},
 		{"no line end", "unzip:  cannot find zipfile directory", RESULT_ERRORS_FOUND,
 			"unzip:  cannot find zipfile directory\n"},
+		// unzip's exit 1 is a warning: the work was done, and its text is kept.
+		{"data in front, a warning", kInFront, RESULT_DONE, kInFront, 1},
+		{"backslashes, a warning", "warning:  x.zip appears to use backslashes as path "
+			"separators\n", RESULT_DONE, "warning:  x.zip appears to use backslashes as path "
+			"separators\n", 1},
+		// An error status that the text does not explain gets a line of its own.
+		{"silent error", "", RESULT_ERRORS_FOUND,
+			"unzip: exit status 3: the archive's format is badly damaged\n", 3},
+		{"silent early end", "", RESULT_ERRORS_FOUND,
+			"unzip: exit status 51: the archive ended too early\n", 51},
+		{"explained error", "caution: filename not matched:  nosuch\n", RESULT_ERRORS_FOUND,
+			"caution: filename not matched:  nosuch\n", 11},
 	};
 	for (const Case& c : cases) {
 		std::string script = "out Archive:  my archive.zip\nout  extracting: o/a  \n";
@@ -93,8 +108,8 @@ TEST_F(ZipExtractTest, UnzipsErrorStreamDecidesTheExtraction)
 		for (char ch : c.errors)
 			escaped += ch == '\n' ? std::string("\\n") : std::string(1, ch);
 		if (!c.errors.empty())
-			script += "errraw " + escaped;
-		fStandIn.Script("unzip", script);
+			script += "errraw " + escaped + "\n";
+		fStandIn.Script("unzip", script + "exit " + std::to_string(c.exitStatus));
 		for (bool withMessenger : {true, false}) {
 			Zip()->ClearErrorText();
 			ProgressRecorder progress;
@@ -146,7 +161,8 @@ TEST_F(ZipExtractTest, TestRunsUnzipWithTheOutputPipeOnly)
 		"out No errors detected in compressed data of x.");
 	ProgressRecorder progress;
 	char* report = nullptr;
-	EXPECT_EQ(RESULT_DONE, Zip()->Test(report, progress.Messenger(), nullptr));
+	EXPECT_EQ(RESULT_DONE, Zip()->Test(report, progress.Messenger(), nullptr))
+		<< Zip()->ErrorText();
 	EXPECT_EQ((Args{"-t", Archive()}), LastArgs());
 	EXPECT_EQ(3, Zip()->fPipeMgr.CountArgs()) << "Test leaves the list";
 	EXPECT_STREQ("Archive:  x\nNo errors detected in compressed data of x.\n", report);
@@ -199,5 +215,77 @@ TEST_F(ZipExtractTest, TheLastDecidingLineWins)
 		}
 		EXPECT_EQ(expectedReport, report) << c.what;
 		delete[] report;
+	}
+}
+
+TEST_F(ZipExtractTest, AnUnzipWithoutJunkAttributesGetsNoSwitchForIt)
+{
+	// Debian's unzip has no -J: it prints its usage and exits with 10. Asked once, of the tool.
+	SetMark("Extract attributes", false);
+	fStandIn.Script("unzip", "out UnZip 6.00 of 20 April 2009, by Debian.\n"
+		"out Usage: unzip [-Z] [-opts[modifiers]] file[.zip] [list] [-x xlist] [-d exdir]\n"
+		"exit 10");
+	ProgressRecorder progress;
+	Zip()->Extract(&fOut, nullptr, progress.Messenger(), nullptr);
+	std::vector<StandInCall> calls = fStandIn.Calls();
+	ASSERT_EQ(2u, calls.size());
+	EXPECT_EQ((Args{fStandIn.ToolPath("unzip"), "-J", "-l", "/dev/null"}), calls[0].args);
+	EXPECT_EQ((Args{"-o", Archive(), "-d", fDir / "out"}), LastArgs());
+	Zip()->Extract(&fOut, nullptr, progress.Messenger(), nullptr);
+	EXPECT_EQ(3u, fStandIn.Calls().size()) << "the answer is kept";
+	EXPECT_EQ((Args{"-o", Archive(), "-d", fDir / "out"}), LastArgs());
+}
+
+TEST_F(ZipExtractTest, AnArchiveNameWithWildcardsIsNoPatternToUnzip)
+{
+	// unzip reads the last part of its archive operand as a pattern: "b*.zip" would also open
+	// bx.zip beside it.
+	MakeDirs(fDir / "we[i]rd*");
+	std::string archive = fDir / "we[i]rd*/b*[1]?.zip";
+	WriteFile(archive, "PK");
+	UseArchive(archive);
+	std::string operand = fDir / "we[i]rd*/b[*][[]1][?].zip";
+	ProgressRecorder progress;
+	Zip()->Extract(&fOut, nullptr, progress.Messenger(), nullptr);
+	EXPECT_EQ((Args{"-o", operand, "-d", fDir / "out"}), LastArgs());
+	char* report = nullptr;
+	Zip()->Test(report, progress.Messenger(), nullptr);
+	delete[] report;
+	EXPECT_EQ((Args{"-t", operand}), LastArgs());
+	char* comment = nullptr;
+	Zip()->GetComment(comment);
+	delete[] comment;
+	EXPECT_EQ((Args{"-qq", "-z", operand}), LastArgs());
+	entry_ref ref = RefFor(archive);
+	Zip()->Open(&ref, nullptr);
+	EXPECT_EQ((Args{"-v", "-q", operand}), LastArgs());
+}
+
+TEST_F(ZipExtractTest, ANameInCaretFormIsAskedForInTheFormsTheArchiveHolds)
+{
+	// unzip shows a line end in a name as "^J" and matches the name only as stored.
+	struct Case {
+		const char* what;
+		int exitStatus;		// of every zipinfo question: 0 held, 11 not
+		Args questions;		// the names asked for
+		Args patterns;
+	} cases[] = {
+		{"both forms held", 0, {"new\nline", "new^Jline"}, {"new\nline", "new^Jline"}},
+		{"neither held: as shown, for unzip to say", 11, {"new\nline"}, {"new^Jline"}},
+	};
+	for (const Case& c : cases) {
+		fStandIn.Script("unzip", "exit " + std::to_string(c.exitStatus));
+		size_t before = fStandIn.Calls().size();
+		BMessage request = PathsMessage({"plain", "new^Jline"});
+		ProgressRecorder progress;
+		Zip()->Extract(&fOut, &request, progress.Messenger(), nullptr);
+		std::vector<StandInCall> calls = fStandIn.Calls();
+		ASSERT_EQ(before + c.questions.size() + 1, calls.size()) << c.what;
+		for (size_t i = 0; i < c.questions.size(); i++)
+			EXPECT_EQ((Args{fStandIn.ToolPath("unzip"), "-Z1", Archive(), c.questions[i]}),
+				calls[before + i].args) << c.what;
+		Args expected = {"-o", Archive(), "-d", fDir / "out", "plain"};
+		expected.insert(expected.end(), c.patterns.begin(), c.patterns.end());
+		EXPECT_EQ(expected, LastArgs()) << c.what;
 	}
 }

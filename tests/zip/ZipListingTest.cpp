@@ -129,12 +129,22 @@ TEST_F(ZipContractTest, ListingStatusComesFromTheErrorStreamAndUnreadableLines)
 			"err unzip:  cannot find zipfile directory in one of x.zip\n", RESULT_ERRORS_FOUND, 0},
 		{"line of another shape", ListingScript(goodLine + "out   this is no member line\n"),
 			RESULT_ERRORS_FOUND, 1},
-		{"name beyond the read size", ListingScript(goodLine
+		{"line beyond the limit of a line", ListingScript(goodLine
 			+ "out        2  Stored        2   0% 2026-12-21 23:41 f6c7f2c4  "
-			+ std::string(3000, 'n') + "\n" + goodLine), RESULT_ERRORS_FOUND, 2},
-		{"hyphens in a name beyond the read size", ListingScript(goodLine
+			+ std::string(70000, 'n') + "\n" + goodLine), RESULT_ERRORS_FOUND, 2},
+		{"hyphens in a name beyond the limit", ListingScript(goodLine
 			+ "out        2  Stored        2   0% 2026-12-21 23:41 f6c7f2c4  --------"
-			+ std::string(3000, 'n') + "\n" + goodLine), RESULT_ERRORS_FOUND, 2},
+			+ std::string(70000, 'n') + "\n" + goodLine), RESULT_ERRORS_FOUND, 2},
+		// unzip stops without a word where the central directory is damaged.
+		{"no closing line", std::string(kHeader) + goodLine, RESULT_ERRORS_FOUND, 1},
+		{"no closing line, exit 51", std::string(kHeader) + goodLine + "exit 51\n",
+			RESULT_ERRORS_FOUND, 1},
+		{"listing whole, exit 3", ListingScript(goodLine) + "exit 3\n", RESULT_ERRORS_FOUND,
+			1},
+		{"a warning: data in front, exit 1", ListingScript(goodLine) + "err warning [x.zip]:  "
+			"280 extra bytes at beginning or within zipfile\nexit 1\n", RESULT_DONE, 1},
+		{"a warning and the note of one, exit 1", "err warning [x.zip]:  zipfile is empty\n"
+			"err \nerr 1 archive had warnings but no fatal errors.\nexit 1\n", RESULT_DONE, 0},
 		{"lines after the second delimiter", ListingScript(goodLine)
 			+ "out        2  Stored        2   0% 2026-12-21 23:41 f6c7f2c4  late\n",
 			RESULT_DONE, 1},
@@ -143,11 +153,35 @@ TEST_F(ZipContractTest, ListingStatusComesFromTheErrorStreamAndUnreadableLines)
 		Zip()->ClearEntries();
 		fStandIn.Script("unzip", c.script);
 		entry_ref ref = RefFor(Archive());
+		Zip()->ClearErrorText();
 		EXPECT_EQ(c.expected, Zip()->Open(&ref, nullptr)) << c.what;
 		ASSERT_EQ(c.entries, Zip()->fEntriesList.CountItems()) << c.what;
+		// A failure says why, in unzip's words or in the add-on's.
+		if (c.expected != RESULT_DONE) {
+			EXPECT_STRNE("", Zip()->ErrorText()) << c.what;
+		}
 		for (int32 i = 0; i < c.entries; i++)
 			EXPECT_STREQ("good", EntryAt(Zip(), i)->fPathStr) << c.what;
 	}
+}
+
+TEST_F(ZipContractTest, NamesLongerThanOneReadAreListedWhole)
+{
+	// A deep folder tree from another system: every name of 1,400 to 5,000 bytes comes whole,
+	// the lines of one read around them too.
+	std::string prefix = "        2  Stored        2   0% 2026-12-21 23:41 f6c7f2c4  ";
+	std::vector<std::string> names;
+	std::string lines;
+	for (size_t length : {10, 1465, 1523, 3048, 5000}) {
+		names.push_back(std::string(length - 4, 'd') + "/f.t");
+		lines += "out " + prefix + names.back() + "\n";
+	}
+	fStandIn.Script("unzip", ListingScript(lines));
+	entry_ref ref = RefFor(Archive());
+	EXPECT_EQ(RESULT_DONE, Zip()->Open(&ref, nullptr)) << Zip()->ErrorText();
+	ASSERT_EQ((int32)names.size(), Zip()->fEntriesList.CountItems());
+	for (size_t i = 0; i < names.size(); i++)
+		EXPECT_EQ(names[i], EntryAt(Zip(), i)->fPathStr);
 }
 
 TEST_F(ZipContractTest, LongestNameThatFitsOneReadIsListedWhole)

@@ -1,0 +1,61 @@
+#include "InTheWay.h"
+
+#include <ctype.h>
+#include <sys/stat.h>
+
+namespace {
+
+// The member's place below the destination as the tools make it: without a leading "/",
+// without "." and ".." components.
+std::string PlaceOf(const std::string& member)
+{
+	std::string place;
+	size_t start = 0;
+	while (start <= member.size()) {
+		size_t end = member.find('/', start);
+		if (end == std::string::npos)
+			end = member.size();
+		std::string part = member.substr(start, end - start);
+		if (!part.empty() && part != "." && part != "..")
+			place += (place.empty() ? "" : "/") + part;
+		start = end + 1;
+	}
+	return place;
+}
+
+}	// namespace
+
+std::vector<std::string> MembersInTheWay(const std::string& destination,
+	const std::vector<MemberToWrite>& members)
+{
+	std::vector<std::string> inTheWay;
+	for (const MemberToWrite& member : members) {
+		std::string place = PlaceOf(member.path);
+		if (place.empty())
+			continue;
+		struct stat info;
+		if (lstat((destination + "/" + place).c_str(), &info) != 0)
+			continue;
+		if (!member.folder || !S_ISDIR(info.st_mode))
+			inTheWay.push_back(member.path);
+	}
+	return inTheWay;
+}
+
+bool SettingsDecideOverwriting(const std::vector<std::string>& settings)
+{
+	static const char* const kWords[] = {"overwrite", "existing", "update", "freshen",
+		"rename"};
+	for (const std::string& setting : settings) {
+		std::string lower;
+		for (char c : setting)
+			lower += (char)tolower((unsigned char)c);
+		// "SUBMENU/ITEM=off" switches a choice off: that decides nothing.
+		if (lower.size() > 4 && lower.compare(lower.size() - 4, 4, "=off") == 0)
+			continue;
+		for (const char* word : kWords)
+			if (lower.find(word) != std::string::npos)
+				return true;
+	}
+	return false;
+}

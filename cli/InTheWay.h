@@ -1,0 +1,25 @@
+// Before an extraction: which of the members to be written would land on something that is
+// already in the destination.
+#ifndef _IN_THE_WAY_H
+#define _IN_THE_WAY_H
+
+#include <string>
+#include <vector>
+
+struct MemberToWrite {
+	std::string path;	// as the listing names it
+	bool folder;
+};
+
+// The members whose place below destination is taken: by anything for a file, by something
+// that is not a folder for a folder. A leading "/" or "./" and "../" parts are read the way the
+// tools store such names, below the destination.
+std::vector<std::string> MembersInTheWay(const std::string& destination,
+	const std::vector<MemberToWrite>& members);
+
+// Whether one of the user's --set choices is about files that exist ("Never overwrite existing
+// files", "Update files", "Freshen", "Always overwrite", "Rename"): then the format's tool
+// decides, and the command does not refuse.
+bool SettingsDecideOverwriting(const std::vector<std::string>& settings);
+
+#endif
