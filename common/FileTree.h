@@ -1,0 +1,38 @@
+// File-system helpers of the add-ons' private folders, work copies, scratch and list files.
+#ifndef _FILE_TREE_H
+#define _FILE_TREE_H
+
+#include <stddef.h>
+
+#include <string>
+#include <vector>
+
+// Removes path and everything below it, never following a link.
+void RemoveTree(const std::string& path);
+
+// A private folder (mode 0700) in parent, named prefix and six random characters; empty on
+// failure, with errno saying why.
+std::string MakePrivateFolder(const std::string& parent, const std::string& prefix);
+
+// Makes every folder above path that is missing, with the given mode; false when one cannot
+// be made or a file other than a folder is in the way.
+bool MakeParents(const std::string& path, unsigned mode);
+
+// The names in a folder but "." and "..", sorted so that no order depends on the disk; none
+// when it cannot be read, and then read (may be null) is false.
+std::vector<std::string> FolderEntries(const std::string& folder, bool* read = nullptr);
+
+// Writes all of data to fd; false on a write error.
+bool WriteAll(int fd, const char* data, size_t size);
+
+// Copies a file's data into to, opened with the given flags besides O_WRONLY (O_CREAT | O_EXCL
+// for a new private file, mode 0600; O_TRUNC to rewrite a file in place, keeping its identity).
+bool CopyFileData(const std::string& from, const std::string& to, int flags);
+
+// Whether a path holds a ".." component, which climbs out of the folder it is taken in.
+bool HoldsParentStep(const std::string& path);
+
+// A relative name that stays inside the folder it is taken in: not empty, not absolute, no "..".
+bool StaysInside(const std::string& name);
+
+#endif

@@ -1,0 +1,177 @@
+#include "WorkCopy.h"
+
+#include "ArchiverCodes.h"
+#include "FileTree.h"
+#include "ReplacementFile.h"
+#include "ToolRun.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+
+namespace {
+
+// A leaf longer than this leaves no room for the folder's stem and random characters.
+const size_t kLongestLeaf = 200;
+
+std::string resolved(const char* path)
+{
+	char target[PATH_MAX];
+	return realpath(path, target) != nullptr ? target : path;
+}
+
+std::string folder_of(const std::string& path)
+{
+	size_t slash = path.rfind('/');
+	if (slash == std::string::npos)
+		return ".";
+	return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string leaf_of(const std::string& path)
+{
+	size_t slash = path.rfind('/');
+	return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Folders that take no new entry from us, as opposed to a fault of the file system.
+bool is_refusal(int error)
+{
+	return error == EACCES || error == EPERM || error == EROFS;
+}
+
+std::string without_line_end(std::string text)
+{
+	while (!text.empty() && text.back() == '\n')
+		text.pop_back();
+	return text;
+}
+
+}	// namespace
+
+WorkCopyNames WorkCopyNames::Fixed(const char* tool, const char* leaf)
+{
+	WorkCopyNames names;
+	names.tool = tool;
+	names.leaf = leaf;
+	return names;
+}
+
+WorkCopyNames WorkCopyNames::AfterArchive(const char* tool, const char* longLeaf)
+{
+	WorkCopyNames names = Fixed(tool, longLeaf);
+	names.afterArchive = true;
+	return names;
+}
+
+WorkCopy::WorkCopy(const char* archive, const WorkCopyNames& names, const char* fallbackFolder)
+	: fTarget(resolved(archive != nullptr ? archive : "")),
+	  fTool(names.tool),
+	  fFallback(fallbackFolder != nullptr ? fallbackFolder : "")
+{
+	if (fTarget.empty()) {
+		fProblem = "no archive is named";
+		return;
+	}
+	std::string leaf = names.leaf;
+	std::string stem = "." + fTool + "-work-";
+	if (names.afterArchive) {
+		std::string own = leaf_of(fTarget);
+		if (!own.empty() && own.size() <= kLongestLeaf)
+			leaf = own;
+		stem = "." + leaf + "." + fTool + "-";
+	}
+	struct stat info;
+	bool exists = stat(fTarget.c_str(), &info) == 0;
+	// A folder, a device or a pipe is no archive to copy (reading a pipe could wait forever).
+	if (exists && !S_ISREG(info.st_mode)) {
+		fProblem = "the archive is not a plain file";
+		return;
+	}
+	if (!MakeFolder(folder_of(fTarget), stem))
+		return;
+	fCopy = fFolder + "/" + leaf;
+	if (exists && !CopyFileData(fTarget, fCopy, O_CREAT | O_EXCL)) {
+		fProblem = std::string("cannot copy the archive: ") + strerror(errno);
+		return;
+	}
+	fReady = true;
+}
+
+WorkCopy::~WorkCopy()
+{
+	RemoveTree(fFolder);
+}
+
+bool WorkCopy::MakeFolder(const std::string& parent, const std::string& stem)
+{
+	fFolder = MakePrivateFolder(parent, stem);
+	int error = errno;
+	if (fFolder.empty() && !fFallback.empty() && is_refusal(error))
+		fFolder = MakePrivateFolder(fFallback, stem);
+	if (fFolder.empty())
+		fProblem = std::string("cannot make a work folder beside the archive: ")
+			+ strerror(error);
+	return !fFolder.empty();
+}
+
+bool WorkCopy::CopyExists() const
+{
+	struct stat info;
+	return fReady && stat(fCopy.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool WorkCopy::RequireArchive()
+{
+	if (CopyExists())
+		return true;
+	if (fReady)
+		fProblem = "the archive is missing";
+	return false;
+}
+
+status_t WorkCopy::Commit(volatile bool* cancel)
+{
+	if (!MayCommit(cancel))
+		return B_NOT_ALLOWED;
+	if (!CopyExists()) {
+		fProblem = "the tool wrote no archive";
+		return B_ERROR;
+	}
+	ReplacementFile replacement(fTarget.c_str(), true,
+		fFallback.empty() ? nullptr : fFallback.c_str());
+	if (replacement.InitCheck() != B_OK) {
+		fProblem = without_line_end(replacement.Error());
+		return B_ERROR;
+	}
+	// The work folder lies beside the archive, so the copy moves there; else it is copied.
+	if (rename(fCopy.c_str(), replacement.Path()) != 0
+		&& !CopyFileData(fCopy, replacement.Path(), O_TRUNC)) {
+		fProblem = std::string("cannot write the new archive: ") + strerror(errno);
+		return B_ERROR;
+	}
+	status_t committed = replacement.Commit(cancel);
+	if (committed == B_ERROR)
+		fProblem = without_line_end(replacement.Error());
+	return committed;
+}
+
+status_t WorkCopy::CommitFor(Archiver& archiver, volatile bool* cancel)
+{
+	status_t committed = Commit(cancel);
+	if (committed == B_OK)
+		return RESULT_DONE;
+	if (committed == B_NOT_ALLOWED)
+		return RESULT_CANCELLED;
+	return Failure(archiver);
+}
+
+status_t WorkCopy::Failure(Archiver& archiver) const
+{
+	ReadErrorText(archiver, BString(fTool.c_str()) << ": " << fProblem.c_str() << "\n");
+	return RESULT_ERRORS_FOUND;
+}

@@ -1,0 +1,96 @@
+// The file helpers the add-ons share for their private folders, copies and scratch files.
+#include "TestSupport.h"
+
+#include "FileTree.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+TEST(FileTreeTest, NamesThatClimbOutOfTheirFolder)
+{
+	struct Case {
+		const char* name;
+		bool parentStep;
+		bool staysInside;
+	} cases[] = {
+		{"a", false, true}, {"a/b/c", false, true}, {"a//b", false, true},
+		{"...", false, true}, {"a..b", false, true}, {"..a", false, true}, {"a/..b/c", false, true},
+		{"..", true, false}, {"../x", true, false}, {"a/../b", true, false},
+		{"a/..", true, false}, {"a/../../x", true, false},
+		{"/abs", false, false}, {"", false, false}, {"/../x", true, false},
+	};
+	for (const Case& c : cases) {
+		EXPECT_EQ(c.parentStep, HoldsParentStep(c.name)) << "'" << c.name << "'";
+		EXPECT_EQ(c.staysInside, StaysInside(c.name)) << "'" << c.name << "'";
+	}
+}
+
+TEST(FileTreeTest, RemoveTreeTakesAllBelowButNothingALinkNames)
+{
+	TempDir dir;
+	MakeDirs(dir / "tree/a/b");
+	WriteFile(dir / "tree/a/b/file", "x");
+	WriteFile(dir / "tree/top", "y");
+	MakeDirs(dir / "outside");
+	WriteFile(dir / "outside/kept", "kept");
+	ASSERT_EQ(0, symlink((dir / "outside").c_str(), (dir / "tree/a/to outside").c_str()));
+	RemoveTree(dir / "tree");
+	RemoveTree("");
+	EXPECT_EQ((std::map<std::string, std::string>{{"outside", "<dir>"},
+		{"outside/kept", "kept"}}), ListTree(dir.Path()));
+}
+
+TEST(FileTreeTest, PrivateFoldersAndTheirEntries)
+{
+	TempDir dir;
+	std::string folder = MakePrivateFolder(dir.Path(), ".tool-");
+	ASSERT_FALSE(folder.empty());
+	EXPECT_EQ(dir / ".tool-", folder.substr(0, folder.size() - 6));
+	struct stat info;
+	ASSERT_EQ(0, stat(folder.c_str(), &info));
+	EXPECT_EQ(0700u, info.st_mode & 07777);
+	EXPECT_EQ("", MakePrivateFolder(dir / "missing", ".tool-"));
+
+	for (const char* name : {"b", "a", ".hidden", "c d"})
+		WriteFile(folder + "/" + name, name);
+	bool read = false;
+	EXPECT_EQ((std::vector<std::string>{".hidden", "a", "b", "c d"}),
+		FolderEntries(folder, &read));
+	EXPECT_TRUE(read);
+	EXPECT_TRUE(FolderEntries(dir / "missing", &read).empty());
+	EXPECT_FALSE(read);
+
+	EXPECT_TRUE(MakeParents(dir / "x/y/z/leaf", 0700));
+	EXPECT_TRUE(Exists(dir / "x/y/z"));
+	EXPECT_FALSE(Exists(dir / "x/y/z/leaf"));
+	EXPECT_FALSE(MakeParents(folder + "/a/inside", 0700)) << "a file is in the way";
+}
+
+TEST(FileTreeTest, ANewCopyIsNeverWrittenThroughWhatIsInItsPlace)
+{
+	TempDir dir;
+	std::string data(200000, 'd');
+	WriteFile(dir / "from", data);
+	WriteFile(dir / "victim", "mine");
+	ASSERT_EQ(0, symlink((dir / "victim").c_str(), (dir / "planted").c_str()));
+	EXPECT_FALSE(CopyFileData(dir / "from", dir / "planted", O_CREAT | O_EXCL));
+	EXPECT_EQ("mine", ReadFile(dir / "victim"));
+	EXPECT_FALSE(CopyFileData(dir / "no such file", dir / "copy", O_CREAT | O_EXCL));
+	EXPECT_FALSE(Exists(dir / "copy"));
+
+	ASSERT_TRUE(CopyFileData(dir / "from", dir / "copy", O_CREAT | O_EXCL));
+	EXPECT_EQ(data, ReadFile(dir / "copy"));
+	struct stat before;
+	ASSERT_EQ(0, stat((dir / "copy").c_str(), &before));
+	EXPECT_EQ(0600u, before.st_mode & 07777);
+	// Rewritten in place: the same file, shorter content.
+	WriteFile(dir / "short", "short");
+	ASSERT_TRUE(CopyFileData(dir / "short", dir / "copy", O_TRUNC));
+	struct stat after;
+	ASSERT_EQ(0, stat((dir / "copy").c_str(), &after));
+	EXPECT_EQ(before.st_ino, after.st_ino);
+	EXPECT_EQ("short", ReadFile(dir / "copy"));
+}
