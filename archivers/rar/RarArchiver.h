@@ -1,0 +1,68 @@
+// Rar archives through unrar (listing, extraction, test) and rar (adding, creating, comments).
+// Deleting members is not offered.
+#ifndef _RAR_ARCHIVER_H
+#define _RAR_ARCHIVER_H
+
+#include <Archiver.h>
+
+#include <stdio.h>
+
+#include <string>
+#include <vector>
+
+class RarRequestedNames;
+
+class RarArchiver : public Archiver {
+public:
+	RarArchiver();
+	virtual ~RarArchiver();
+
+	virtual void BuildDefaultMenu();
+	virtual bool SupportsComment() const;
+	virtual bool CanPartiallyOpen() const;
+	virtual bool CanDeleteFiles() const;
+	virtual bool SupportsPassword() const;
+	virtual bool NeedsTempDirectory() const;
+	virtual status_t GetComment(char*& comment);
+	virtual status_t SetComment(char* comment, const char* tempFolder);
+	virtual status_t Open(entry_ref* archive, BMessage* request);
+	virtual status_t Test(char*& report, BMessenger* progress, volatile bool* cancel);
+	virtual status_t Create(BPath* archive, const char* folder, BMessage* files, BMessage* added,
+		BMessenger* progress, volatile bool* cancel);
+	virtual status_t Add(bool creating, const char* folder, BMessage* files, BMessage* added,
+		BMessenger* progress, volatile bool* cancel);
+	virtual status_t Delete(char*& report, BMessage* request, BMessenger* progress,
+		volatile bool* cancel);
+	virtual status_t Extract(entry_ref* destination, BMessage* request, BMessenger* progress,
+		volatile bool* cancel);
+
+	// Parsers of the tools' output streams.
+	status_t ReadOpen(FILE* listing);
+	status_t ReadExtract(FILE* output, BMessenger* progress, volatile bool* cancel);
+	status_t ReadTest(FILE* output, char*& report, BMessenger* progress, volatile bool* cancel);
+	status_t ReadAdd(FILE* output, BMessage* added, BMessenger* progress, volatile bool* cancel);
+	void SetMimeType();
+
+	char fRarPath[1024];
+	char fUnrarPath[1024];
+
+private:
+	// The password as the tools take it: "-p-" for none, else "-p" with the password handed
+	// on standard input (never in the argument list).
+	void AppendPassword(bool noneSwitch);
+	// rar's switches for adding, from the menu.
+	void AppendAddSwitches();
+
+	BString WithTrailingBlanks(const BString& name) const;
+	// Of the requested names, those no member of the last listing answers.
+	std::vector<std::string> UnlistedNames(const std::vector<std::string>& names);
+
+	// The names of the add under way that end in blanks.
+	std::vector<std::string> fBlankEnded;
+	// During an extraction of named members: which extracted members were asked for, and
+	// whether only those count (through a scratch folder, where patterns caught others too).
+	RarRequestedNames* fRequested = nullptr;
+	bool fOnlyRequested = false;
+};
+
+#endif
