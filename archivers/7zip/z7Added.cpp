@@ -1,0 +1,45 @@
+#include "z7Added.h"
+
+#include "FileTree.h"
+
+#include <sys/stat.h>
+
+void AddedPaths::AddUnreported(const char* folder, const BMessage* files)
+{
+	if (fAdded == nullptr || files == nullptr)
+		return;
+	const char* path;
+	for (int32 i = 0; fAdded->FindString("path", i, &path) == B_OK; i++)
+		fKnown.insert(path);
+	std::string base = folder != nullptr && folder[0] != '\0' ? std::string(folder) + "/" : "";
+	for (int32 i = 0; files->FindString("path", i, &path) == B_OK; i++) {
+		std::string requested = path;
+		while (requested.size() > 1 && requested.back() == '/')
+			requested.pop_back();
+		Walk(base, requested);
+	}
+}
+
+void AddedPaths::Walk(const std::string& base, const std::string& path)
+{
+	std::string full = path[0] == '/' ? path : base + path;
+	struct stat info;
+	if (lstat(full.c_str(), &info) != 0)
+		return;
+	if (S_ISREG(info.st_mode)) {
+		if (info.st_size == 0)
+			AddOnce(path);
+		return;
+	}
+	if (!S_ISDIR(info.st_mode))
+		return;
+	AddOnce(path + "/");
+	for (const std::string& name : FolderEntries(full))
+		Walk(base, path + "/" + name);
+}
+
+void AddedPaths::AddOnce(const std::string& path)
+{
+	if (fKnown.insert(path).second)
+		fAdded->AddString("path", path.c_str());
+}

@@ -1,0 +1,31 @@
+// The added message of an add run. Today's 7za reports no folder and no empty file, so once
+// the run succeeded those are found on disk under the requested paths and added after the
+// members 7za reported.
+#ifndef _Z7_ADDED_H
+#define _Z7_ADDED_H
+
+#include <Message.h>
+
+#include <set>
+#include <string>
+
+class AddedPaths {
+public:
+	// added may be null: then nothing is recorded.
+	explicit AddedPaths(BMessage* added) : fAdded(added) {}
+
+	BMessage* Message() const { return fAdded; }
+	// Adds each folder (as "path/") and each empty file at or below the requested paths,
+	// relative to folder (the working directory when null), that the message does not hold
+	// yet. Links are not followed.
+	void AddUnreported(const char* folder, const BMessage* files);
+
+private:
+	void Walk(const std::string& base, const std::string& path);
+	void AddOnce(const std::string& path);
+
+	BMessage* fAdded;
+	std::set<std::string> fKnown;
+};
+
+#endif

@@ -1,0 +1,63 @@
+// 7z archives through 7za, which lists, extracts, tests, adds and deletes.
+//
+// Today's 7za differs from the older one in ways the add-on handles beside the older forms:
+// its listing header is longer (located by its column line), it prints a line per member only
+// with "-bb1" ("- ", "T ", "+ ", "U "), it reports failures on standard error and through its
+// exit status, it reads a password from standard input when it needs one (so no "-pSECRET" is
+// ever passed; "-p" alone makes it ask when adding), it matches member names exactly only with
+// "-spd", it takes a name beginning with "-" for a switch unless "--" comes first, and it
+// appends ".7z" to an archive name without one unless "-sae" is given. Adding and deleting
+// work on a copy of the archive (WorkCopy).
+#ifndef _Z7_ARCHIVER_H
+#define _Z7_ARCHIVER_H
+
+#include <Archiver.h>
+
+#include "ToolRun.h"
+
+#include <stdio.h>
+
+class z7Archiver : public Archiver {
+public:
+	z7Archiver();
+	virtual ~z7Archiver();
+
+	virtual void BuildDefaultMenu();
+	virtual bool SupportsFolderEntity() const;
+	virtual bool CanReplaceFiles() const;
+	virtual bool CanPartiallyOpen() const;
+	virtual bool SupportsPassword() const;
+	virtual status_t Open(entry_ref* archive, BMessage* request);
+	virtual status_t Test(char*& report, BMessenger* progress, volatile bool* cancel);
+	virtual status_t Create(BPath* archive, const char* folder, BMessage* files, BMessage* added,
+		BMessenger* progress, volatile bool* cancel);
+	virtual status_t Add(bool creating, const char* folder, BMessage* files, BMessage* added,
+		BMessenger* progress, volatile bool* cancel);
+	virtual status_t Delete(char*& report, BMessage* request, BMessenger* progress,
+		volatile bool* cancel);
+	virtual status_t Extract(entry_ref* destination, BMessage* request, BMessenger* progress,
+		volatile bool* cancel);
+
+	// Parsers of 7za's standard output; each reads the stream to its end (or to a cancel).
+	status_t ReadOpen(FILE* listing);
+	status_t ReadExtract(FILE* output, BMessenger* progress, volatile bool* cancel);
+	status_t ReadTest(FILE* output, char*& report, BMessenger* progress, volatile bool* cancel);
+	status_t ReadAdd(FILE* output, BMessage* added, BMessenger* progress, volatile bool* cancel);
+	status_t ReadDelete(FILE* output, char*& report, BMessenger* progress,
+		volatile bool* cancel);
+
+	void SetMimeType();
+
+	char f7zaPath[1024];
+
+private:
+	// Runs the argument list built in fPipeMgr with the user's password, if any, on standard
+	// input (once for each of the prompts 7za may show), and judges how 7za ended beside what
+	// the parser found.
+	status_t RunSevenZip(const ToolRun::Parser& parser, bool runToEnd = false, int prompts = 1);
+	// Today's 7za names damaged members and wrong passwords on standard error: a report
+	// handed back from standard output gets that text at its end.
+	void AppendErrorText(char*& report) const;
+};
+
+#endif

@@ -1,0 +1,33 @@
+// Reading 7za's output lines, and naming members and files for it.
+#ifndef _Z7_LINES_H
+#define _Z7_LINES_H
+
+#include <PipeMgr.h>
+#include <String.h>
+
+#include <Message.h>
+
+#include <stdio.h>
+
+// Whether text begins with prefix, compared over the prefix's whole length.
+bool StartsWith(const char* text, const char* prefix);
+// The text after a prefix that text is known to begin with.
+const char* After(const char* text, const char* prefix);
+// Whether a member path as 7za prints it names a folder (it ends in "/").
+bool IsFolderPath(const char* path);
+
+// Waits until the stream has a line to read, or until the cancel flag (may be null) is set:
+// false then. 7za prints nothing while it compresses or unpacks one large file, and a cancel
+// is otherwise seen only at its next line.
+bool WaitForOutput(FILE* stream, volatile bool* cancel);
+
+// The name 7za knows a member by: as listed, without the "/" the listing gives folders.
+BString MemberName(const char* listed);
+
+// The end of an argument list that names members or files exactly: "-spd" (no wildcards),
+// "--" (nothing after it is a switch), the archive, then each "path" string of the message,
+// passed through the conversion when one is given.
+void AppendExactNames(PipeMgr& arguments, const char* archive, const BMessage* paths,
+	BString (*convert)(const char*) = nullptr);
+
+#endif
