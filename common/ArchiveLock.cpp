@@ -1,6 +1,7 @@
 #include "ArchiveLock.h"
 
 #include "ArchiverCodes.h"
+#include "FileTree.h"
 
 #include <Archiver.h>
 
@@ -52,24 +53,12 @@ std::string resolve_archive(const char* path)
 	if (realpath(path, resolved) != nullptr)
 		return resolved;
 	std::string text(path);
-	size_t slash = text.rfind('/');
-	std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/"
-		: text.substr(0, slash);
-	std::string leaf = slash == std::string::npos ? text : text.substr(slash + 1);
-	if (realpath(folder.c_str(), resolved) == nullptr)
+	if (realpath(FolderOf(text).c_str(), resolved) == nullptr)
 		return text;
 	std::string result(resolved);
 	if (result != "/")
 		result += "/";
-	return result + leaf;
-}
-
-std::string folder_of(const std::string& path)
-{
-	size_t slash = path.rfind('/');
-	if (slash == std::string::npos)
-		return ".";
-	return slash == 0 ? "/" : path.substr(0, slash);
+	return result + LeafOf(text);
 }
 
 bool cancelled(volatile bool* cancel)
@@ -181,7 +170,7 @@ ArchiveLock::~ArchiveLock()
 void ArchiveLock::Acquire(const char* archivePath, volatile bool* cancel)
 {
 	std::string archive = resolve_archive(archivePath);
-	std::string folder = folder_of(archive);
+	std::string folder = FolderOf(archive);
 	// The cancel flag ends a wait only: a free archive is taken whatever it says, and the
 	// operation answers the cancel itself.
 	for (;;) {

@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -20,6 +21,31 @@ int remove_one(const char* path, const struct stat*, int, struct FTW*)
 }
 
 }	// namespace
+
+std::string FolderOf(const std::string& path)
+{
+	size_t slash = path.rfind('/');
+	if (slash == std::string::npos)
+		return ".";
+	return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string LeafOf(const std::string& path)
+{
+	size_t slash = path.rfind('/');
+	return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string ResolvedPath(const char* path)
+{
+	char resolved[PATH_MAX];
+	return realpath(path, resolved) != nullptr ? resolved : path;
+}
+
+bool IsRefusal(int error)
+{
+	return error == EACCES || error == EPERM || error == EROFS;
+}
 
 void RemoveTree(const std::string& path)
 {

@@ -7,6 +7,17 @@
 #include <string>
 #include <vector>
 
+// The folder a path lies in ("." for a bare name, "/" for one in the root) and its leaf.
+std::string FolderOf(const std::string& path);
+std::string LeafOf(const std::string& path);
+
+// The path with every link resolved; as given when it cannot be resolved (missing, dangling).
+std::string ResolvedPath(const char* path);
+
+// Whether an errno says a folder takes no new entry from us (permissions, a read-only file
+// system), as opposed to a fault of the file system.
+bool IsRefusal(int error);
+
 // Removes path and everything below it, never following a link.
 void RemoveTree(const std::string& path);
 

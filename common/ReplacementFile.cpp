@@ -1,10 +1,11 @@
 #include "ReplacementFile.h"
 
+#include "FileTree.h"
+
 #include <PipeMgr.h>
 
 #include <errno.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -17,40 +18,13 @@
 
 namespace {
 
-// The target itself, or with followLink what a link there names (a dangling or missing target
-// stays as given).
-std::string ResolveTarget(const char* target, bool followLink)
-{
-	if (followLink) {
-		char resolved[PATH_MAX];
-		if (realpath(target, resolved) != nullptr)
-			return resolved;
-	}
-	return target;
-}
-
-std::string FolderOf(const std::string& path)
-{
-	size_t slash = path.rfind('/');
-	if (slash == std::string::npos)
-		return ".";
-	return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // ".LEAF.new-" with a short stand-in for a leaf too long to extend.
 std::string NewFileStem(const std::string& target)
 {
-	size_t slash = target.rfind('/');
-	std::string leaf = slash == std::string::npos ? target : target.substr(slash + 1);
+	std::string leaf = LeafOf(target);
 	if (leaf.size() > 200)
 		leaf = "compressed";
 	return "." + leaf + ".new-";
-}
-
-// Folders that take no new file from us, as opposed to a fault of the file system.
-bool IsRefusal(int error)
-{
-	return error == EACCES || error == EPERM || error == EROFS;
 }
 
 // Every extended attribute of the file at from onto the open file to; false when one cannot be
@@ -91,21 +65,6 @@ bool TakeIdentity(int file, const struct stat& old, const std::string& oldPath)
 	return fchmod(file, old.st_mode & 07777) == 0 && CopyAttributes(oldPath, file);
 }
 
-bool WriteAll(int file, const char* data, size_t size, off_t at)
-{
-	while (size > 0) {
-		ssize_t put = pwrite(file, data, size, at);
-		if (put < 0 && errno == EINTR)
-			continue;
-		if (put <= 0)
-			return false;
-		data += put;
-		size -= put;
-		at += put;
-	}
-	return true;
-}
-
 }	// namespace
 
 bool MayCommit(volatile bool* cancel)
@@ -115,7 +74,8 @@ bool MayCommit(volatile bool* cancel)
 
 ReplacementFile::ReplacementFile(const char* target, bool followLink,
 	const char* fallbackFolder)
-	: fTarget(ResolveTarget(target, followLink))
+	// A dangling or missing link stays as given.
+	: fTarget(followLink ? ResolvedPath(target) : std::string(target))
 {
 	// Until it is complete the new file is its writer's alone; one that replaces nothing takes
 	// a new file's usual permissions at once.
@@ -217,7 +177,8 @@ bool ReplacementFile::CopyInPlace()
 		ssize_t got = pread(source, buffer.data(), buffer.size(), at);
 		if (got < 0 && errno == EINTR)
 			continue;
-		done = got > 0 && WriteAll(target, buffer.data(), got, at);
+		// The target was opened at its start and is written in order.
+		done = got > 0 && WriteAll(target, buffer.data(), got);
 		at += got;
 	}
 	done = done && ftruncate(target, info.st_size) == 0 && fsync(target) == 0;

@@ -2,6 +2,8 @@
 
 #include "ArchiverCodes.h"
 
+#include <algorithm>
+
 status_t CheckPathField(const BMessage* message)
 {
 	if (message == nullptr)
@@ -14,22 +16,30 @@ status_t CheckPathField(const BMessage* message)
 
 void AppendPaths(PipeMgr& arguments, const BMessage* message, PathEscape escape, bool lastFirst)
 {
-	if (message == nullptr)
-		return;
+	std::vector<std::string> paths = PathStrings(message);
+	if (lastFirst)
+		std::reverse(paths.begin(), paths.end());
+	for (const std::string& path : paths) {
+		if (escape)
+			arguments << escape(path.c_str());
+		else
+			arguments << path.c_str();
+	}
+}
+
+std::vector<std::string> PathStrings(const BMessage* message)
+{
+	std::vector<std::string> paths;
 	type_code type;
 	int32 count = 0;
-	if (message->GetInfo("path", &type, &count) != B_OK)
-		return;
-	for (int32 step = 0; step < count; step++) {
-		int32 index = lastFirst ? count - 1 - step : step;
+	if (message == nullptr || message->GetInfo("path", &type, &count) != B_OK)
+		return paths;
+	for (int32 i = 0; i < count; i++) {
 		const char* path;
-		if (message->FindString("path", index, &path) != B_OK)
-			continue;
-		if (escape)
-			arguments << escape(path);
-		else
-			arguments << path;
+		if (message->FindString("path", i, &path) == B_OK)
+			paths.push_back(path);
 	}
+	return paths;
 }
 
 bool ArchiveExists(const Archiver& archiver)

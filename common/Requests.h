@@ -4,6 +4,9 @@
 
 #include <Archiver.h>
 
+#include <string>
+#include <vector>
+
 // RESULT_DONE for a null message or one whose "path" field holds strings; RESULT_UNKNOWN_ERROR
 // when the field has another type or is missing (a null message asks for the whole archive).
 status_t CheckPathField(const BMessage* message);
@@ -15,6 +18,10 @@ typedef BString (*PathEscape)(const char* path);
 // that cannot be fetched is skipped.
 void AppendPaths(PipeMgr& arguments, const BMessage* message, PathEscape escape = nullptr,
 	bool lastFirst = false);
+
+// The "path" strings of a request, files or added message, from index 0 up; none for a null
+// message. A string that cannot be fetched is skipped.
+std::vector<std::string> PathStrings(const BMessage* message);
 
 // The archive, following links, exists.
 bool ArchiveExists(const Archiver& archiver);

@@ -7,7 +7,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -17,32 +16,6 @@ namespace {
 
 // A leaf longer than this leaves no room for the folder's stem and random characters.
 const size_t kLongestLeaf = 200;
-
-std::string resolved(const char* path)
-{
-	char target[PATH_MAX];
-	return realpath(path, target) != nullptr ? target : path;
-}
-
-std::string folder_of(const std::string& path)
-{
-	size_t slash = path.rfind('/');
-	if (slash == std::string::npos)
-		return ".";
-	return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string leaf_of(const std::string& path)
-{
-	size_t slash = path.rfind('/');
-	return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Folders that take no new entry from us, as opposed to a fault of the file system.
-bool is_refusal(int error)
-{
-	return error == EACCES || error == EPERM || error == EROFS;
-}
 
 std::string without_line_end(std::string text)
 {
@@ -69,7 +42,7 @@ WorkCopyNames WorkCopyNames::AfterArchive(const char* tool, const char* longLeaf
 }
 
 WorkCopy::WorkCopy(const char* archive, const WorkCopyNames& names, const char* fallbackFolder)
-	: fTarget(resolved(archive != nullptr ? archive : "")),
+	: fTarget(ResolvedPath(archive != nullptr ? archive : "")),
 	  fTool(names.tool),
 	  fFallback(fallbackFolder != nullptr ? fallbackFolder : "")
 {
@@ -80,7 +53,7 @@ WorkCopy::WorkCopy(const char* archive, const WorkCopyNames& names, const char* 
 	std::string leaf = names.leaf;
 	std::string stem = "." + fTool + "-work-";
 	if (names.afterArchive) {
-		std::string own = leaf_of(fTarget);
+		std::string own = LeafOf(fTarget);
 		if (!own.empty() && own.size() <= kLongestLeaf)
 			leaf = own;
 		stem = "." + leaf + "." + fTool + "-";
@@ -92,7 +65,7 @@ WorkCopy::WorkCopy(const char* archive, const WorkCopyNames& names, const char* 
 		fProblem = "the archive is not a plain file";
 		return;
 	}
-	if (!MakeFolder(folder_of(fTarget), stem))
+	if (!MakeFolder(FolderOf(fTarget), stem))
 		return;
 	fCopy = fFolder + "/" + leaf;
 	if (exists && !CopyFileData(fTarget, fCopy, O_CREAT | O_EXCL)) {
@@ -111,7 +84,7 @@ bool WorkCopy::MakeFolder(const std::string& parent, const std::string& stem)
 {
 	fFolder = MakePrivateFolder(parent, stem);
 	int error = errno;
-	if (fFolder.empty() && !fFallback.empty() && is_refusal(error))
+	if (fFolder.empty() && !fFallback.empty() && IsRefusal(error))
 		fFolder = MakePrivateFolder(fFallback, stem);
 	if (fFolder.empty())
 		fProblem = std::string("cannot make a work folder beside the archive: ")

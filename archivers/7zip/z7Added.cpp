@@ -1,6 +1,7 @@
 #include "z7Added.h"
 
 #include "FileTree.h"
+#include "Requests.h"
 
 #include <sys/stat.h>
 
@@ -8,12 +9,10 @@ void AddedPaths::AddUnreported(const char* folder, const BMessage* files)
 {
 	if (fAdded == nullptr || files == nullptr)
 		return;
-	const char* path;
-	for (int32 i = 0; fAdded->FindString("path", i, &path) == B_OK; i++)
+	for (const std::string& path : PathStrings(fAdded))
 		fKnown.insert(path);
 	std::string base = folder != nullptr && folder[0] != '\0' ? std::string(folder) + "/" : "";
-	for (int32 i = 0; files->FindString("path", i, &path) == B_OK; i++) {
-		std::string requested = path;
+	for (std::string requested : PathStrings(files)) {
 		while (requested.size() > 1 && requested.back() == '/')
 			requested.pop_back();
 		Walk(base, requested);

@@ -6,6 +6,7 @@
 
 #include <stdio.h>
 
+#include <string>
 #include <vector>
 
 class ArjOutcome;
@@ -51,9 +52,9 @@ private:
 	// Extraction's argument list: the members named, or the whole archive less the excluded
 	// members.
 	void CollectExtraction(const char* destination, const char* overwrite,
-		const std::vector<BString>& members, const std::vector<BString>& excluded);
+		const std::vector<std::string>& members, const std::vector<std::string>& excluded);
 	// The archive's members whose paths hold a ".." component, from arj's listing.
-	status_t FindLeavingMembers(std::vector<BString>& leaving, volatile bool* cancel);
+	status_t FindLeavingMembers(std::vector<std::string>& leaving, volatile bool* cancel);
 
 	// One run of arj on a work copy: its parser's verdict, the error stream's and the exit
 	// status together.

@@ -15,6 +15,7 @@
 
 #include <string.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -23,17 +24,18 @@ const int kExtractReadSize = 727;
 // The lines before the first member line of "arj t": banner, blank, archive, its dates.
 const int32 kTestHeaderLines = 4;
 
-BString refusal_text(const std::vector<BString>& refused)
+BString refusal_text(const std::vector<std::string>& refused)
 {
 	BString text;
-	for (const BString& name : refused)
-		text << "arj: not extracted, its path leads outside the destination: " << name << "\n";
+	for (const std::string& name : refused)
+		text << "arj: not extracted, its path leads outside the destination: " << name.c_str()
+			<< "\n";
 	return text;
 }
 
 }	// namespace
 
-status_t ArjArchiver::FindLeavingMembers(std::vector<BString>& leaving, volatile bool* cancel)
+status_t ArjArchiver::FindLeavingMembers(std::vector<std::string>& leaving, volatile bool* cancel)
 {
 	fPipeMgr.FlushArgs();
 	fPipeMgr << fArjPath << "v";
@@ -48,7 +50,7 @@ status_t ArjArchiver::FindLeavingMembers(std::vector<BString>& leaving, volatile
 		while (reader.Next()) {
 			if (!reader.TooLong() && parser.Take(reader.Line(), reader.Length())
 				&& HoldsParentStep(parser.Member().path.String()))
-				leaving.push_back(parser.Member().path);
+				leaving.push_back(parser.Member().path.String());
 		}
 		return reader.Cancelled() ? RESULT_CANCELLED : RESULT_DONE;
 	};
@@ -57,7 +59,7 @@ status_t ArjArchiver::FindLeavingMembers(std::vector<BString>& leaving, volatile
 }
 
 void ArjArchiver::CollectExtraction(const char* destination, const char* overwrite,
-	const std::vector<BString>& members, const std::vector<BString>& excluded)
+	const std::vector<std::string>& members, const std::vector<std::string>& excluded)
 {
 	fPipeMgr.FlushArgs();
 	fPipeMgr << fArjPath << "x" << "-y" << "-i";
@@ -68,9 +70,9 @@ void ArjArchiver::CollectExtraction(const char* destination, const char* overwri
 	// Named members are matched by their full paths, each name after "--".
 	if (!members.empty())
 		fPipeMgr << "-p";
-	for (const BString& name : excluded) {
+	for (const std::string& name : excluded) {
 		BString exclusion("-x");
-		fPipeMgr << (exclusion << ArjExactName(name.String()));
+		fPipeMgr << (exclusion << ArjExactName(name.c_str()));
 	}
 	// With its "/", arj takes the destination as a folder even where its name holds [ ].
 	fExtractTarget = destination;
@@ -79,8 +81,8 @@ void ArjArchiver::CollectExtraction(const char* destination, const char* overwri
 	fPipeMgr << ArjArchiveOperand(fArchivePath.Path()) << fExtractTarget;
 	if (!members.empty()) {
 		fPipeMgr << "--";
-		for (const BString& name : members)
-			fPipeMgr << ArjExactName(name.String());
+		for (const std::string& name : members)
+			fPipeMgr << ArjExactName(name.c_str());
 	}
 }
 
@@ -93,11 +95,11 @@ status_t ArjArchiver::Extract(entry_ref* destination, BMessage* request, BMessen
 
 	// arj writes a member named "a/../../x" outside the destination: such members are
 	// refused, and the others extracted.
-	std::vector<BString> names = RequestedNames(request);
-	std::vector<BString> refused;
-	std::vector<BString> asked;
-	for (const BString& name : names)
-		(HoldsParentStep(name.String()) ? refused : asked).push_back(name);
+	std::vector<std::string> names = PathStrings(request);
+	std::vector<std::string> refused;
+	std::vector<std::string> asked;
+	for (const std::string& name : names)
+		(HoldsParentStep(name) ? refused : asked).push_back(name);
 	if (names.empty()) {
 		status_t listed = FindLeavingMembers(refused, cancel);
 		if (listed == RESULT_CANCELLED || listed == -1)
@@ -111,7 +113,7 @@ status_t ArjArchiver::Extract(entry_ref* destination, BMessage* request, BMessen
 	const char* overwrite = progress != nullptr ? ArjOverwriteSwitch(fSettingsMenu) : nullptr;
 	BPath destinationPath(destination);
 	CollectExtraction(destinationPath.Path(), overwrite, asked,
-		names.empty() ? refused : std::vector<BString>());
+		names.empty() ? refused : std::vector<std::string>());
 
 	int exitStatus = -1;
 	fMembersAsked = !asked.empty() && overwrite == nullptr;

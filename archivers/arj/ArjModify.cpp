@@ -135,7 +135,7 @@ status_t ArjArchiver::Delete(char*& report, BMessage* request, BMessenger* progr
 	if (work.InitCheck() != B_OK)
 		return work.Failure(*this);
 
-	std::vector<BString> names = RequestedNames(request);
+	std::vector<std::string> names = PathStrings(request);
 	fPipeMgr.FlushArgs();
 	fPipeMgr << fArjPath << "d" << "-i" << "-y";
 	// Each name matches its full path only, and never reads as a switch.
@@ -144,8 +144,8 @@ status_t ArjArchiver::Delete(char*& report, BMessage* request, BMessenger* progr
 	fPipeMgr << work.Path();
 	if (!names.empty()) {
 		fPipeMgr << "--";
-		for (const BString& name : names)
-			fPipeMgr << ArjExactNameSet(name.String());
+		for (const std::string& name : names)
+			fPipeMgr << ArjExactNameSet(name.c_str());
 	}
 
 	fMembersAsked = !names.empty();

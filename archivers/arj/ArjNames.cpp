@@ -1,6 +1,7 @@
 #include "ArjNames.h"
 
 #include "FileTree.h"
+#include "Requests.h"
 
 #include <Archiver.h>
 
@@ -70,22 +71,11 @@ BString ArjArchiveOperand(const char* path)
 	return operand;
 }
 
-std::vector<BString> RequestedNames(const BMessage* request)
-{
-	std::vector<BString> names;
-	const char* name;
-	for (int32 i = 0; request != nullptr && request->FindString("path", i, &name) == B_OK; i++)
-		names.push_back(name);
-	return names;
-}
-
 std::vector<std::string> FilesToAdd(const BMessage* files, const char* folder, bool recurse)
 {
 	std::vector<std::string> result;
 	std::string base = folder != nullptr ? folder : "";
-	const char* path;
-	for (int32 i = 0; files != nullptr && files->FindString("path", i, &path) == B_OK; i++) {
-		std::string given(path);
+	for (std::string given : PathStrings(files)) {
 		// A folder named through a link is still a folder the user asked for.
 		if (given.empty() || !is_folder(joined(base, given), true)) {
 			result.push_back(given);

@@ -22,9 +22,6 @@ BString ArjExactNameSet(const char* name);
 // "odd..".
 BString ArjArchiveOperand(const char* path);
 
-// The "path" strings of a request, from index 0 up; none for a null request.
-std::vector<BString> RequestedNames(const BMessage* request);
-
 // The files to hand arj for the "path" strings of an add: each file as it is; each folder
 // as the files inside it (with recurse, also those of its subfolders), never the folder itself,
 // so that arj adds exactly what was asked. Paths are relative to folder (null: the working

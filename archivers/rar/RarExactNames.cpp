@@ -21,21 +21,6 @@ RarOverwrite RarOverwriteOf(const char* overwriteSwitch)
 	return RAR_OVERWRITE_ALWAYS;
 }
 
-std::vector<std::string> PathStrings(const BMessage* message)
-{
-	std::vector<std::string> paths;
-	type_code type;
-	int32 count = 0;
-	if (message == nullptr || message->GetInfo("path", &type, &count) != B_OK)
-		return paths;
-	for (int32 i = 0; i < count; i++) {
-		const char* path;
-		if (message->FindString("path", i, &path) == B_OK)
-			paths.push_back(path);
-	}
-	return paths;
-}
-
 bool IsRarPattern(const char* name)
 {
 	return strpbrk(name, "*?") != nullptr;

@@ -17,9 +17,6 @@ enum RarOverwrite { RAR_OVERWRITE_ALWAYS, RAR_OVERWRITE_NEVER, RAR_OVERWRITE_UPD
 // The overwrite mode of an unrar switch ("-o+", "-o-", "-u", "-f").
 RarOverwrite RarOverwriteOf(const char* overwriteSwitch);
 
-// The "path" strings of a request or files message, in order; none for a null message.
-std::vector<std::string> PathStrings(const BMessage* message);
-
 // A name unrar would take as a pattern.
 bool IsRarPattern(const char* name);
 

@@ -139,6 +139,18 @@ TEST(RequestTest, PathFieldChecksAndArguments)
 	EXPECT_STREQ("a\\*b", arguments.ArgAt(1));
 }
 
+TEST(RequestTest, PathStringsReadEveryStringInOrder)
+{
+	BMessage strings = PathsMessage({"b", "a*", "c d", ""});
+	BMessage numbers('list');
+	numbers.AddInt32("path", 7);
+	BMessage empty('list');
+	EXPECT_EQ((std::vector<std::string>{"b", "a*", "c d", ""}), PathStrings(&strings));
+	EXPECT_TRUE(PathStrings(&numbers).empty());
+	EXPECT_TRUE(PathStrings(&empty).empty());
+	EXPECT_TRUE(PathStrings(nullptr).empty());
+}
+
 TEST(RequestTest, ExtractChecksInOrder)
 {
 	TempDir dir;

@@ -28,6 +28,34 @@ TEST(FileTreeTest, NamesThatClimbOutOfTheirFolder)
 	}
 }
 
+TEST(FileTreeTest, FolderAndLeafOfAPath)
+{
+	struct Case {
+		const char* path;
+		const char* folder;
+		const char* leaf;
+	} cases[] = {
+		{"a.arj", ".", "a.arj"}, {"/a.arj", "/", "a.arj"}, {"x/y/a b.arj", "x/y", "a b.arj"},
+		{"/x/", "/x", ""},
+	};
+	for (const Case& c : cases) {
+		EXPECT_EQ(c.folder, FolderOf(c.path)) << c.path;
+		EXPECT_EQ(c.leaf, LeafOf(c.path)) << c.path;
+	}
+}
+
+TEST(FileTreeTest, ResolvedPathFollowsLinksAndKeepsWhatItCannotResolve)
+{
+	TempDir dir;
+	WriteFile(dir / "real", "x");
+	ASSERT_EQ(0, symlink((dir / "real").c_str(), (dir / "link").c_str()));
+	ASSERT_EQ(0, symlink((dir / "gone").c_str(), (dir / "dangling").c_str()));
+	std::string real = ResolvedPath((dir / "real").c_str());
+	EXPECT_EQ(real, ResolvedPath((dir / "link").c_str()));
+	EXPECT_EQ(dir / "dangling", ResolvedPath((dir / "dangling").c_str()));
+	EXPECT_EQ(dir / "missing", ResolvedPath((dir / "missing").c_str()));
+}
+
 TEST(FileTreeTest, RemoveTreeTakesAllBelowButNothingALinkNames)
 {
 	TempDir dir;
