@@ -2,6 +2,7 @@
 // are installed (skipped until then): archives made by the real tools, and round trips through
 // the command.
 #include "CliRun.h"
+#include "RealToolSupport.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@ const FormatCase kFormats[] = {
 	{"gzip", ".tar.gz", {"gzip", "tar"}, true, "tar -czf {A} plain.txt 'sub dir'"},
 	{"xz", ".tar.xz", {"xz", "tar"}, true, "tar -cJf {A} plain.txt 'sub dir'"},
 	{"bzip2", ".tar.bz2", {"bzip2", "tar"}, true, "tar -cjf {A} plain.txt 'sub dir'"},
+	{"zstd", ".tar.zst", {"zstd", "tar"}, true, "tar --zstd -cf {A} plain.txt 'sub dir'"},
 	{"zip", ".zip", {"zip", "unzip"}, true, "zip -qr {A} plain.txt 'sub dir'"},
 	{"7zip", ".7z", {"7za"}, true, "7za a -bd {A} plain.txt 'sub dir' >/dev/null"},
 	{"rar", ".rar", {"rar", "unrar"}, true, "rar a -r -idq {A} plain.txt 'sub dir'"},
@@ -42,16 +44,6 @@ std::string Replace(std::string text, const std::string& what, const std::string
 		at += with.size();
 	}
 	return text;
-}
-
-// Files only: some formats keep no folder entries of their own.
-std::map<std::string, std::string> FilesBelow(const std::string& root)
-{
-	std::map<std::string, std::string> files;
-	for (const auto& [path, content] : ListTree(root))
-		if (content != "<dir>")
-			files[path] = content;
-	return files;
 }
 
 class CliFormat : public ::testing::TestWithParam<FormatCase> {
@@ -248,7 +240,7 @@ TEST_P(CliSingleFile, ListsAndExtractsTheOneFile)
 
 INSTANTIATE_TEST_SUITE_P(Compressors, CliSingleFile, ::testing::Values(
 	CompressorCase{"gzip", "gzip", ".gz"}, CompressorCase{"xz", "xz", ".xz"},
-	CompressorCase{"bzip2", "bzip2", ".bz2"}),
+	CompressorCase{"bzip2", "bzip2", ".bz2"}, CompressorCase{"zstd", "zstd", ".zst"}),
 	[](const ::testing::TestParamInfo<CompressorCase>& info) { return info.param.type; });
 
 }	// namespace

@@ -38,18 +38,51 @@ for archive_name in round.tar.gz round.zip; do
 	diff -r "$work/in" "$work/out" || fail "$archive_name did not round-trip"
 done
 
-# The installed completion asks the installed command for formats and settings items.
+# The installed completion asks the installed command for formats and settings items, with
+# the --addons folder the line names. The common options stand before or after the command's
+# name, and each command's own options come after it.
+mkdir -p "$work/no-addons"
 completions=$(run bash -c '
 	source "$1"
-	complete_words() { COMP_WORDS=("$@"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); COMPREPLY=()
-		_archive; printf "%s\n" "${COMPREPLY[@]}"; }
 	export PATH=$2:$PATH
-	complete_words archive --format ""
-	complete_words archive add x.zip --set "Compression"' _ \
-	"$prefix/share/bash-completion/completions/archive" "$prefix/bin")
-grep -qx "zip" <<<"$completions" || fail "completion lacks the format zip: $completions"
-grep -qxF 'Compression\ Level/9\ \(Best\,\ default\)' <<<"$completions" \
-	|| fail "completion lacks zip's settings: $completions"
+	# complete_at N WORD...: completes word N of the line.
+	complete_at() { COMP_CWORD=$1; shift; COMP_WORDS=("$@"); COMPREPLY=()
+		_archive; printf "%s\n" "${COMPREPLY[@]}"; }
+	complete_words() { complete_at $(($# - 1)) "$@"; }
+	section() { echo "[$1]"; shift; "$@"; }
+	section format complete_words archive --format ""
+	section set complete_words archive add x.zip --set "Compression"
+	section set-first complete_at 2 archive --set "Compression" add "my x.zip"
+	section set-quoted complete_words archive list "\"my x.zip\"" --set "Compression"
+	section command-after-option complete_words archive --no-progress ""
+	section common-after-command complete_words archive list x.zip --
+	section extract-options complete_words archive --password extract x.zip --
+	section empty-addons complete_words archive --addons "$3" --format ""
+	section empty-addons-set complete_words archive --addons "$3" add x.zip --set "Compression"
+	section comment-text complete_words archive comment x.zip --set ""' _ \
+	"$prefix/share/bash-completion/completions/archive" "$prefix/bin" "$work/no-addons")
+# The lines of one section of the completions.
+section() { awk -v name="[$1]" '/^\[/ { inside = $0 == name; next } inside' <<<"$completions"; }
+section format | grep -qx "zip" || fail "completion lacks the format zip: $completions"
+for name in set set-first set-quoted; do
+	section "$name" | grep -qxF 'Compression\ Level/9\ \(Best\,\ default\)' \
+		|| fail "completion lacks zip's settings ($name): $completions"
+done
+section command-after-option | grep -qx "extract" \
+	|| fail "no command offered after a common option: $completions"
+for option in --format --set --password --no-progress --addons; do
+	section common-after-command | grep -qx -- "$option" \
+		|| fail "$option not offered after the command: $completions"
+	section extract-options | grep -qx -- "$option" \
+		|| fail "$option not offered with extract: $completions"
+done
+section extract-options | grep -qx -- "--overwrite" \
+	|| fail "extract lacks --overwrite: $completions"
+section common-after-command | grep -qx -- "--overwrite" \
+	&& fail "list offered extract's --overwrite: $completions"
+for name in empty-addons empty-addons-set comment-text; do
+	[ -z "$(section "$name")" ] || fail "completion offered something for $name: $completions"
+done
 
 # A host program built against the installed contract alone.
 export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
