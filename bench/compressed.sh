@@ -1,24 +1,53 @@
 #!/bin/sh
-# fmt_gzip and fmt_xz beside bare GNU tar: opening and listing a compressed tar of 100,000
-# members. The add-on decompresses the archive into its temporary tar and then lists that tar;
-# the bare tool lists while the compressor decompresses into its pipe.
+# fmt_gzip, fmt_xz, fmt_bzip2 and fmt_zstd beside bare GNU tar: opening and listing a compressed
+# tar of 100,000 members, and one of a few large members (1 GB in four members by default). The
+# add-on lists while the compressor decompresses, its output going through tee into the
+# temporary tar and on into tar's listing; the bare tool lists from the compressor's pipe alone.
 # Usage: bench/compressed.sh [BUILD_DIR] [RUNS]   (BUILD_DIR defaults to ./build; build
-# addon_bench, fmt_gzip and fmt_xz there first). Target: listing <= 1.30 (ratio of medians).
+# addon_bench, fmt_gzip, fmt_xz, fmt_bzip2 and fmt_zstd there first).
+# Environment: LARGE_MB (default 1024), the size of the few-large-members archive; 0 skips it.
+# Targets (ratio of medians): 100,000 members <= 1.10, few large members <= 1.05.
 . "$(cd "$(dirname "$0")" && pwd)/common.sh"
 
-make_many "$work/many"
-tar -cf "$work/list.tar" -C "$work/many" .
-rm -rf "$work/many"
-gzip -6 -c "$work/list.tar" > "$work/list.tar.gz"
-xz -6 -c "$work/list.tar" > "$work/list.tar.xz"
-rm "$work/list.tar"
+large_mb=${LARGE_MB:-1024}
 
-echo "== listing $(tar -tzf "$work/list.tar.gz" | wc -l) members of a .tar.gz" \
-	"($(wc -c < "$work/list.tar.gz") bytes)"
-"$bench" --addon fmt_gzip --op list --archive "$work/list.tar.gz" --runs "$runs" \
-	-- tar -tvzf "$work/list.tar.gz"
-echo
-echo "== listing $(tar -tJf "$work/list.tar.xz" | wc -l) members of a .tar.xz" \
-	"($(wc -c < "$work/list.tar.xz") bytes)"
-"$bench" --addon fmt_xz --op list --archive "$work/list.tar.xz" --runs "$runs" \
-	-- tar -tvJf "$work/list.tar.xz"
+# compress_all TAR: TAR.gz, .xz, .bz2 and .zst beside it, at the tools' default levels; the tar
+# is removed.
+compress_all() {
+	gzip -6 -c "$1" > "$1.gz"
+	xz -6 -T0 -c "$1" > "$1.xz"
+	bzip2 -9 -c "$1" > "$1.bz2"
+	zstd -q -3 -T0 -c "$1" > "$1.zst"
+	rm "$1"
+}
+
+# list_all TAR WHAT: each compressed form listed by its add-on beside "tar -tv[zJj]f".
+list_all() {
+	for format in "gzip gz -z" "xz xz -J" "bzip2 bz2 -j" "zstd zst --zstd"; do
+		set -- "$1" "$2" $format
+		echo "== listing $2 of a .tar.$4 ($(wc -c < "$1.$4") bytes)"
+		"$bench" --addon "fmt_$3" --op list --archive "$1.$4" --runs "$runs" \
+			-- tar -tv "$5" -f "$1.$4"
+		echo
+	done
+}
+
+make_many "$work/many"
+tar -cf "$work/many.tar" -C "$work/many" .
+rm -rf "$work/many"
+compress_all "$work/many.tar"
+list_all "$work/many.tar" "100,000 members"
+
+if [ "$large_mb" -gt 0 ]; then
+	# Four members of numbered lines: they compress well, so the compressors decompress them
+	# fast and the cost of writing the temporary tar on the side shows fully.
+	mkdir "$work/large"
+	for part in 1 2 3 4; do
+		seq -f "line %.0f of part $part: the quick brown fox jumps over the lazy dog" 1 100000000 \
+			| head -c $((large_mb * 1024 * 1024 / 4)) > "$work/large/part-$part.txt"
+	done
+	tar -cf "$work/large.tar" -C "$work/large" .
+	rm -rf "$work/large"
+	compress_all "$work/large.tar"
+	list_all "$work/large.tar" "4 members, $large_mb MB"
+fi

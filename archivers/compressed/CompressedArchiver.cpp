@@ -15,7 +15,6 @@ namespace {
 
 const char* const kLevelMenu = "Compression Level";
 const char* const kFastestLevel = "1 (Fastest)";
-const int32 kDefaultLevelIndex = 5;	// "6 (Default)"
 
 // Where the last occurrence of what starts in text, in any case; -1 when there is none.
 int32 FindLastIgnoringCase(const char* text, const char* what)
@@ -77,7 +76,7 @@ BString CompressedArchiver::OutputFileName(const char* name) const
 {
 	BString output(name);
 	int32 at = FindLastIgnoringCase(name, fFormat.suffixes[0]);
-	if (at <= 0)
+	if (at <= 0 && fFormat.suffixes[1] != nullptr)
 		at = FindLastIgnoringCase(name, fFormat.suffixes[1]);
 	if (at > 0)
 		return output.Truncate(at);
@@ -106,14 +105,28 @@ BString CompressedArchiver::InitTarFilePath(const char* leaf)
 void CompressedArchiver::BuildDefaultMenu()
 {
 	fSettingsMenu = NewSettingsMenu(fArchiveType);
-	fSettingsMenu->AddItem(NewRadioSubmenu(kLevelMenu, {kFastestLevel, "2", "3", "4", "5",
-		"6 (Default)", "7", "8", "9 (Best)"}, kDefaultLevelIndex));
+	// "1 (Fastest)", "2", ... "6 (Default)", ... "9 (Best)", with the format's own numbers.
+	BMenu* levels = NewRadioSubmenu(kLevelMenu, {}, -1);
+	for (int32 level = 1; level <= fFormat.levelCount; level++) {
+		BString label;
+		label << level;
+		if (level == 1)
+			label << " (Fastest)";
+		else if (level == fFormat.defaultLevel)
+			label << " (Default)";
+		else if (level == fFormat.levelCount)
+			label << " (Best)";
+		BMenuItem* item = new BMenuItem(label.String(), nullptr);
+		item->SetMarked(level == fFormat.defaultLevel);
+		levels->AddItem(item);
+	}
+	fSettingsMenu->AddItem(levels);
 }
 
 long CompressedArchiver::CompressionLevel() const
 {
 	int32 index = MarkedIndex(fSettingsMenu, kFastestLevel);
-	return index >= 0 ? index + 1 : kDefaultLevelIndex + 1;
+	return index >= 0 ? index + 1 : fFormat.defaultLevel;
 }
 
 void CompressedArchiver::SendProgressMessage(BMessenger* progress) const

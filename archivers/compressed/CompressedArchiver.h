@@ -10,6 +10,7 @@
 
 #include "CompressedFormats.h"
 #include "FileStamp.h"
+#include "ShellCommand.h"
 #include "TarArchiver.h"
 
 class CompressedArchiver : public TarArchiver {
@@ -38,9 +39,9 @@ public:
 	// TempDirectoryPath()/OutputFileName(leaf), also kept in fTempTarPath; empty (and
 	// fTempTarPath too) when the path would not fit.
 	BString InitTarFilePath(const char* leaf);
-	// Compresses the temporary tar at the menu's level into a new file beside the archive and
-	// puts it in the archive's place when the compressor succeeded: RESULT_DONE, or
-	// RESULT_ERRORS_FOUND with the archive as it was.
+	// Compresses the temporary tar at the menu's level into a new file and puts it in the
+	// archive's place when the compressor succeeded (see ReplacementFile): RESULT_DONE, or
+	// RESULT_ERRORS_FOUND with the archive as it was and the cause in the error text.
 	status_t CompressFromTemp();
 	// One step of progress: "delta" 1.0 and no "text".
 	void SendProgressMessage(BMessenger* progress) const;
@@ -56,23 +57,42 @@ private:
 	// Into one of the path members, cut to the 1023 characters it holds.
 	static void CopyPath(char* into, const char* path);
 	status_t ListSingleFile();
+	// Open of an archive whose name says tar: the temporary tar and the listing in one pass,
+	// where bash, tee and tar are found (TeeListing.cpp).
+	bool CanListWhileDecompressing(char* tee) const;
+	status_t ListWhileDecompressing(const char* tee);
 	void AddSingleEntry(const char* name, const char* size, const char* packedSize,
 		const char* method, const char* crc);
+	// The archive as the compressor is to be given it.
+	BString ArchiveOperand() const;
 	// Decompresses the archive into the temporary tar; true when the compressor succeeded.
 	bool DecompressToTemp();
-	// Rebuilds the temporary tar from the archive unless it is the one this object last left.
+	// Whether a run of the compressor succeeded: status 0, or the format's warning status.
+	// A warning's text goes to the error text as it is, a failure's with what was being done.
+	bool CompressorSucceeded(const ShellRun& run, const BString& doing);
+	// A temporary tar that would be the archive itself (an archive without a known suffix in
+	// the temporary folder) takes another name; false when that would not fit.
+	bool KeepTempTarOffArchive(const char* archive);
+	// Rebuilds the temporary tar from the archive unless it is the one this object last left
+	// and the archive is the one it was made from (another writer may have changed it).
 	status_t EnsureTempTar();
 	void TempTarWritten(bool current);
 	// Runs one tar step on the temporary tar with fArchivePath pointing at it.
 	template<typename Step> status_t OnTempTar(Step step);
-	// After a tar step of Add or Delete: recompress, or restore the temporary tar.
-	status_t FinishChange(status_t tarResult);
+	// After a tar step of Add or Delete: recompress when it succeeded and nobody cancelled,
+	// else rebuild the temporary tar.
+	status_t FinishChange(status_t tarResult, volatile bool* cancel);
+	status_t CompressFromTemp(volatile bool* cancel);
+	// Where a new archive goes when the archive's folder takes no new file: the folder that
+	// holds the host's temporary folder, which outlives the host.
+	BString FallbackFolder() const;
 	status_t ExtractSingleFile(entry_ref* destination, BMessenger* progress);
 	long CompressionLevel() const;
 
 	const CompressedFormat& fFormat;
 	bool fTempTarCurrent = false;	// the temporary tar is the archive's decompressed form
 	FileStamp fTempTarStamp;		// the temporary tar as this object left it
+	FileStamp fArchiveStamp;		// the archive the temporary tar was made from
 };
 
 #endif

@@ -1,20 +1,33 @@
 #include "CompressedFormats.h"
 
+// gzip and xz end with status 2 for a warning (trailing garbage after the data): the data is
+// whole. bzip2 warns with status 0 and fails with 2.
 const CompressedFormat kGZipFormat = {
 	"gzip", "gzip", ".tar.gz",
 	{"application/x-gzip", "application/x-gunzip", "application/gzip", "application/gunzip",
 		nullptr},
-	{".gz", ".Z"}, ".tgz", LISTING_BY_TOOL, false
+	{".gz", ".Z"}, ".tgz", LISTING_BY_TOOL, false, 2
 };
 
 const CompressedFormat kXzFormat = {
 	"xz", "xz", ".tar.xz",
 	{"application/x-xz", nullptr},
-	{".xz", ".xzip"}, ".txz", LISTING_BY_TOOL, false
+	{".xz", ".xzip"}, ".txz", LISTING_BY_TOOL, false, 2
 };
 
 const CompressedFormat kBZip2Format = {
 	"bzip2", "bzip2", ".tar.bz2",
 	{"application/x-bzip2", "application/bzip2", nullptr},
 	{".bz2", ".bz"}, ".tbz", LISTING_FROM_FILE, true
+};
+
+// zstd writes a line on its error stream for every file it tests unless told to be quiet, and a
+// banner there before its "-lv" report; it skips a symbolic link (writing nothing, status 0)
+// unless forced, and forced it passes data of no known format through as it is. Recompression
+// uses every processor.
+const CompressedFormat kZstdFormat = {
+	"zstd", "zstd", ".tar.zst",
+	{"application/zstd", "application/x-zstd", nullptr},
+	{".zst", nullptr}, ".tzst", LISTING_BY_TOOL, false, 0,
+	19, 3, "-T0", "-q", true, "*** Zstandard CLI ("
 };

@@ -1,7 +1,9 @@
-// What sets the gzip, xz and bzip2 add-ons apart: one row of values each. Everything else about
-// them is CompressedArchiver's, shared by all three.
+// What sets the gzip, xz, bzip2 and zstd add-ons apart: one row of values each. Everything else
+// about them is CompressedArchiver's, shared by all of them.
 #ifndef _COMPRESSED_FORMATS_H
 #define _COMPRESSED_FORMATS_H
+
+#include <stdint.h>
 
 // How a single compressed file (one that is not a tar) is listed.
 enum SingleFileListing {
@@ -14,14 +16,27 @@ struct CompressedFormat {
 	const char* typeName;		// archive type, also the settings menu's title
 	const char* extension;
 	const char* mimeTypes[5];	// preferred first, ended by a null
-	const char* suffixes[2];	// cut off by OutputFileName, tried in this order
+	const char* suffixes[2];	// cut off by OutputFileName, tried in this order; the second
+								// may be null
 	const char* shortTarSuffix;	// replaced by ".tar"
 	SingleFileListing singleFileListing;
 	bool hidesSingleFileColumns;	// a single file shows only the name, size and date columns
+
+	// What a row may leave out from here on: the values of bzip2.
+	int32_t warningStatus = 0;	// an exit status that is a warning, not a failure; 0 if none
+	int32_t levelCount = 9;		// the level menu runs from 1 to this
+	int32_t defaultLevel = 6;	// the tool's own default, marked at first
+	const char* compressSwitch = nullptr;	// one more switch for the recompression
+	const char* quietSwitch = nullptr;		// before "-t": the tool then writes complaints alone
+	bool skipsLinks = false;	// the tool skips an archive named through a symbolic link: it
+								// is given the file the link names
+	const char* listingBanner = nullptr;	// a line "-lv" writes on the error stream that is no
+											// complaint
 };
 
 extern const CompressedFormat kGZipFormat;
 extern const CompressedFormat kXzFormat;
 extern const CompressedFormat kBZip2Format;
+extern const CompressedFormat kZstdFormat;
 
 #endif

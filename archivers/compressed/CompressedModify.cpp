@@ -1,6 +1,7 @@
 // Extract, Test, Create, Add, Delete, and the recompression of the temporary tar.
 #include "CompressedArchiver.h"
 
+#include "ArchiveLock.h"
 #include "ArchiverCodes.h"
 #include "HandedText.h"
 #include "ReplacementFile.h"
@@ -16,17 +17,9 @@ namespace {
 
 // Whether the tar step got as far as running tar on the temporary tar (so that it may have
 // changed it); the checks before it and a tool that never started change nothing.
-bool IsSameFile(const char* one, const char* other)
-{
-	struct stat oneInfo, otherInfo;
-	return stat(one, &oneInfo) == 0 && stat(other, &otherInfo) == 0
-		&& oneInfo.st_dev == otherInfo.st_dev && oneInfo.st_ino == otherInfo.st_ino;
-}
-
 bool TarStepRan(status_t result)
 {
-	return result != -1 && result != RESULT_ARCHIVE_MISSING && result != RESULT_UNKNOWN_ERROR
-		&& result != RESULT_CANCELLED;
+	return result != -1 && result != RESULT_ARCHIVE_MISSING && result != RESULT_UNKNOWN_ERROR;
 }
 
 }	// namespace
@@ -74,11 +67,17 @@ status_t CompressedArchiver::ExtractSingleFile(entry_ref* destination, BMessenge
 	// A file already at the output keeps its content unless the decompression succeeds.
 	ReplacementFile file(output.String(), false);
 	status_t result = RESULT_ERRORS_FOUND;
+	BString doing;
+	doing << "decompressing " << fArchivePath.Path() << " into " << file.Path();
 	if (file.InitCheck() == B_OK
-		&& RunShellInto(fPipeMgr, DecompressCommand(fCompressorPath, fArchivePath.Path()),
-			file.Path()) == B_OK
-		&& file.Commit() == B_OK)
-		result = RESULT_DONE;
+		&& CompressorSucceeded(RunShellInto(*this, DecompressCommand(fCompressorPath,
+			ArchiveOperand().String()), file.Path()), doing)) {
+		status_t committed = file.Commit();
+		result = committed == B_OK ? RESULT_DONE
+			: committed == B_NOT_ALLOWED ? RESULT_CANCELLED : RESULT_ERRORS_FOUND;
+	}
+	if (!file.Error().empty())
+		ReadErrorText(*this, file.Error().c_str());
 	if (result == RESULT_DONE && strcmp(output.String(), fTempTarPath) == 0)
 		TempTarWritten(true);
 	if (progress != nullptr)
@@ -93,7 +92,10 @@ status_t CompressedArchiver::Test(char*& report, BMessenger* progress, volatile 
 		return RESULT_ARCHIVE_MISSING;
 	}
 	fPipeMgr.FlushArgs();
-	fPipeMgr << fCompressorPath << "-t" << fArchivePath.Path();
+	fPipeMgr << fCompressorPath;
+	if (fFormat.quietSwitch != nullptr)
+		fPipeMgr << fFormat.quietSwitch;
+	fPipeMgr << "-t" << ArchiveOperand();
 
 	BString complaints;
 	ToolRun run;
@@ -120,7 +122,7 @@ status_t CompressedArchiver::Create(BPath* archive, const char* folder, BMessage
 		return RESULT_ARCHIVE_MISSING;
 	fIsTar = true;
 	CopyPath(fCompressedPath, archive->Path());
-	if (InitTarFilePath(archive->Leaf()).IsEmpty())
+	if (InitTarFilePath(archive->Leaf()).IsEmpty() || !KeepTempTarOffArchive(fCompressedPath))
 		return RESULT_ERRORS_FOUND;
 	// A new archive starts from an empty tar, never from what an earlier Open left there.
 	unlink(fTempTarPath);
@@ -133,12 +135,15 @@ status_t CompressedArchiver::Add(bool creating, const char* folder, BMessage* fi
 {
 	if (!fIsTar)
 		return RESULT_NOT_SUPPORTED;
+	ArchiveLock lock(*this, cancel);
+	if (lock.Result() != RESULT_DONE)
+		return lock.Result();
 	if (!creating && ArchiveExists(*this) && EnsureTempTar() != RESULT_DONE)
 		return RESULT_ERRORS_FOUND;
 	status_t result = OnTempTar([&]() {
 		return TarArchiver::Add(creating, folder, files, added, progress, cancel);
 	});
-	return FinishChange(result);
+	return FinishChange(result, cancel);
 }
 
 status_t CompressedArchiver::Delete(char*& report, BMessage* request, BMessenger* progress,
@@ -146,47 +151,76 @@ status_t CompressedArchiver::Delete(char*& report, BMessage* request, BMessenger
 {
 	if (!fIsTar)
 		return RESULT_NOT_SUPPORTED;
+	ArchiveLock lock(*this, cancel);
+	if (lock.Result() != RESULT_DONE)
+		return lock.Result();
 	if (ArchiveExists(*this) && EnsureTempTar() != RESULT_DONE)
 		return RESULT_ERRORS_FOUND;
 	status_t result = OnTempTar([&]() {
 		return TarArchiver::Delete(report, request, progress, cancel);
 	});
-	return FinishChange(result);
+	return FinishChange(result, cancel);
 }
 
-status_t CompressedArchiver::FinishChange(status_t tarResult)
+status_t CompressedArchiver::FinishChange(status_t tarResult, volatile bool* cancel)
 {
-	if (tarResult == RESULT_CANCELLED) {
-		// tar was stopped part-way: the archive stays as it was, and so must its
-		// decompressed form.
-		TempTarWritten(DecompressToTemp());
-		return tarResult;
-	}
+	// Checks that failed before tar ran, or a tool that never started, changed nothing.
 	if (!TarStepRan(tarResult))
 		return tarResult;
-	if (CompressFromTemp() != RESULT_DONE) {
-		// The change is not in the archive; neither may it stay in the temporary tar.
-		if (BEntry(fArchivePath.Path(), true).Exists())
-			TempTarWritten(DecompressToTemp());
-		else
-			TempTarWritten(false);
-		return RESULT_ERRORS_FOUND;
+	status_t result = tarResult;
+	if (result == RESULT_DONE && !MayCommit(cancel))
+		result = RESULT_CANCELLED;
+	if (result == RESULT_DONE)
+		result = CompressFromTemp(cancel);
+	if (result == RESULT_DONE) {
+		TempTarWritten(true);
+		fArchiveStamp = FileStamp::Of(fArchivePath.Path(), true);
+		return result;
 	}
-	TempTarWritten(true);
-	return tarResult;
+	// The archive stays as it was (a failed or stopped tar step, a cancel, a failed
+	// recompression), and so must its decompressed form: tar may have changed it part-way.
+	if (BEntry(fArchivePath.Path(), true).Exists())
+		TempTarWritten(DecompressToTemp());
+	else
+		TempTarWritten(false);
+	return result;
 }
 
 status_t CompressedArchiver::CompressFromTemp()
 {
-	ReplacementFile file(fArchivePath.Path(), true);
-	if (file.InitCheck() != B_OK)
+	return CompressFromTemp(nullptr);
+}
+
+status_t CompressedArchiver::CompressFromTemp(volatile bool* cancel)
+{
+	BString fallback = FallbackFolder();
+	ReplacementFile file(fArchivePath.Path(), true, fallback.String());
+	if (file.InitCheck() != B_OK) {
+		ReadErrorText(*this, file.Error().c_str());
 		return RESULT_ERRORS_FOUND;
-	if (RunShellInto(fPipeMgr, CompressCommand(fCompressorPath, CompressionLevel(),
-			fTempTarPath), file.Path()) != B_OK)
+	}
+	BString doing;
+	doing << "compressing " << fTempTarPath << " into " << file.Path();
+	if (!CompressorSucceeded(RunShellInto(*this, CompressCommand(fCompressorPath,
+			CompressionLevel(), fTempTarPath, fFormat.compressSwitch), file.Path()), doing))
 		return RESULT_ERRORS_FOUND;
 	// Even an empty tar compresses to a header: an empty result is no archive.
 	off_t size = 0;
 	if (BEntry(file.Path()).GetSize(&size) != B_OK || size == 0)
 		return RESULT_ERRORS_FOUND;
-	return file.Commit() == B_OK ? RESULT_DONE : RESULT_ERRORS_FOUND;
+	status_t committed = file.Commit(cancel);
+	if (committed == B_NOT_ALLOWED)
+		return RESULT_CANCELLED;
+	if (committed != B_OK) {
+		ReadErrorText(*this, file.Error().c_str());
+		return RESULT_ERRORS_FOUND;
+	}
+	return RESULT_DONE;
+}
+
+BString CompressedArchiver::FallbackFolder() const
+{
+	BString folder(TempDirectoryPath());
+	int32 slash = folder.FindLast('/');
+	return slash > 0 ? folder.Truncate(slash) : BString("/tmp");
 }

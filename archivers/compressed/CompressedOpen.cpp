@@ -4,12 +4,15 @@
 #include "ArchiverCodes.h"
 #include "ListingLines.h"
 #include "ShellCommand.h"
+#include "ToolEnd.h"
 #include "ToolRun.h"
 
 #include <Mime.h>
 #include <NodeInfo.h>
 
 #include <inttypes.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -39,8 +42,12 @@ status_t CompressedArchiver::Open(entry_ref* archive, BMessage* request)
 {
 	fArchiveRef = *archive;
 	fArchivePath.SetTo(archive);
-	if (InitTarFilePath(archive->name).IsEmpty())
+	if (InitTarFilePath(archive->name).IsEmpty() || !KeepTempTarOffArchive(fArchivePath.Path()))
 		return RESULT_ERRORS_FOUND;
+
+	char tee[1024];
+	if (EndsWithTar(fTempTarPath) && CanListWhileDecompressing(tee))
+		return ListWhileDecompressing(tee);
 
 	bool decompressed = DecompressToTemp();
 	// The name decides first; the sniffer reads the file only when the name leaves it open.
@@ -63,10 +70,49 @@ status_t CompressedArchiver::Open(entry_ref* archive, BMessage* request)
 
 bool CompressedArchiver::DecompressToTemp()
 {
+	// Before the run: a change of the archive while it runs must show as one afterwards.
+	fArchiveStamp = FileStamp::Of(fArchivePath.Path(), true);
 	// A fresh file each time: one left by an earlier archive must not lend its sniffed type.
 	unlink(fTempTarPath);
-	return RunShellInto(fPipeMgr, DecompressCommand(fCompressorPath, fArchivePath.Path()),
-		fTempTarPath) == B_OK;
+	BString doing;
+	doing << "decompressing " << fArchivePath.Path() << " into " << fTempTarPath;
+	return CompressorSucceeded(RunShellInto(*this, DecompressCommand(fCompressorPath,
+		ArchiveOperand().String()), fTempTarPath), doing);
+}
+
+BString CompressedArchiver::ArchiveOperand() const
+{
+	char resolved[PATH_MAX];
+	if (fFormat.skipsLinks && realpath(fArchivePath.Path(), resolved) != nullptr)
+		return BString(resolved);
+	return BString(fArchivePath.Path());
+}
+
+bool CompressedArchiver::CompressorSucceeded(const ShellRun& run, const BString& doing)
+{
+	bool succeeded = run.exitStatus == 0
+		|| (fFormat.warningStatus != 0 && run.exitStatus == fFormat.warningStatus);
+	BString text(run.complaints);
+	if (!succeeded) {
+		// The tool names the cause ("stdout: No space left on device"); this names the files,
+		// and how the run ended when the tool said nothing (a signal).
+		text << fFormat.toolName << ": failed " << doing << "\n";
+		if (run.complaints.IsEmpty())
+			text << ToolEndText("/bin/sh", run.exitStatus);
+	}
+	if (!text.IsEmpty())
+		ReadErrorText(*this, text);
+	return succeeded;
+}
+
+bool CompressedArchiver::KeepTempTarOffArchive(const char* archive)
+{
+	if (strcmp(fTempTarPath, archive) != 0 && !IsSameFile(fTempTarPath, archive))
+		return true;
+	BString other(fTempTarPath);
+	other << ".decompressed";
+	CopyPath(fTempTarPath, other.Length() <= 1023 ? other.String() : "");
+	return fTempTarPath[0] != '\0';
 }
 
 void CompressedArchiver::TempTarWritten(bool current)
@@ -77,7 +123,8 @@ void CompressedArchiver::TempTarWritten(bool current)
 
 status_t CompressedArchiver::EnsureTempTar()
 {
-	if (fTempTarCurrent && FileStamp::Of(fTempTarPath) == fTempTarStamp)
+	if (fTempTarCurrent && FileStamp::Of(fTempTarPath) == fTempTarStamp
+		&& FileStamp::Of(fArchivePath.Path(), true) == fArchiveStamp)
 		return RESULT_DONE;
 	TempTarWritten(DecompressToTemp());
 	return fTempTarCurrent ? RESULT_DONE : RESULT_ERRORS_FOUND;
@@ -96,20 +143,23 @@ status_t CompressedArchiver::ListSingleFile()
 		return RESULT_DONE;
 	}
 
+	BPath archive(ArchiveOperand().String());
 	BPath folder;
-	fArchivePath.GetParent(&folder);
+	archive.GetParent(&folder);
 	fPipeMgr.FlushArgs();
 	fPipeMgr << fCompressorPath << "-lv";
 	// A leaf such as "-v.gz" must not read as a switch.
-	if (fArchiveRef.name[0] == '-')
+	if (archive.Leaf()[0] == '-')
 		fPipeMgr << "--";
-	fPipeMgr << fArchiveRef.name;
+	fPipeMgr << archive.Leaf();
 	fPipeMgr.SetWorkingDirectory(folder.Path());
 
 	ToolRun run;
 	run.parser = [this](FILE* listing) { return ReadOpen(listing); };
 	run.errors = ERRORS_READ_ERR_STREAM;
-	// What the tool says on its error stream (a truncated file, a bad header) counts.
+	// What the tool says on its error stream (a truncated file, a bad header) counts, but for
+	// a banner it writes there every time.
+	run.tolerated = fFormat.listingBanner;
 	return RunTool(*this, run);
 }
 
@@ -119,7 +169,8 @@ status_t CompressedArchiver::ReadOpen(FILE* stream)
 	// The first line is the table's header, or the report's name line.
 	while (reader.Next() && reader.Partial()) {
 	}
-	XzReport report;
+	SizeReport xzReport(kXzReportForm);
+	SizeReport zstdReport(kZstdReportForm);
 	while (reader.Next()) {
 		// Pieces of an over-long line are of no known form.
 		if (reader.Partial() || reader.Continuation())
@@ -127,12 +178,19 @@ status_t CompressedArchiver::ReadOpen(FILE* stream)
 		ListingLine line;
 		if (line.Parse(reader.Line()))
 			AddSingleEntry(line.name, line.uncompressed, line.compressed, line.method, line.crc);
-		else
-			report.Take(reader.Line());
+		else {
+			// The two reports share no line, so each takes only its own.
+			xzReport.Take(reader.Line());
+			zstdReport.Take(reader.Line());
+		}
 	}
-	if (report.Complete()) {
-		AddSingleEntry(OutputFileName(fArchiveRef.name).String(), report.Uncompressed().c_str(),
-			report.Compressed().c_str(), "-", report.Check().c_str());
+	BString name = OutputFileName(fArchiveRef.name);
+	for (const SizeReport* report : {&xzReport, &zstdReport}) {
+		if (report->Complete()) {
+			AddSingleEntry(name.String(), report->Uncompressed().c_str(),
+				report->Compressed().c_str(), "-", report->Check().c_str());
+			break;
+		}
 	}
 	return RESULT_DONE;
 }

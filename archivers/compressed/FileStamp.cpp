@@ -1,10 +1,10 @@
 #include "FileStamp.h"
 
-FileStamp FileStamp::Of(const char* path)
+FileStamp FileStamp::Of(const char* path, bool followLink)
 {
 	FileStamp stamp;
 	struct stat info;
-	if (path == nullptr || lstat(path, &info) != 0)
+	if (path == nullptr || (followLink ? stat(path, &info) : lstat(path, &info)) != 0)
 		return stamp;
 	stamp.fExists = true;
 	stamp.fDevice = info.st_dev;
@@ -26,4 +26,11 @@ bool FileStamp::operator==(const FileStamp& other) const
 		&& fModified.tv_nsec == other.fModified.tv_nsec
 		&& fChanged.tv_sec == other.fChanged.tv_sec
 		&& fChanged.tv_nsec == other.fChanged.tv_nsec;
+}
+
+bool IsSameFile(const char* one, const char* other)
+{
+	struct stat oneInfo, otherInfo;
+	return stat(one, &oneInfo) == 0 && stat(other, &otherInfo) == 0
+		&& oneInfo.st_dev == otherInfo.st_dev && oneInfo.st_ino == otherInfo.st_ino;
 }

@@ -8,8 +8,8 @@
 
 class FileStamp {
 public:
-	// The state of the file at path now.
-	static FileStamp Of(const char* path);
+	// The state of the file at path now; with followLink, of the file a link there names.
+	static FileStamp Of(const char* path, bool followLink = false);
 
 	bool operator==(const FileStamp& other) const;
 	bool operator!=(const FileStamp& other) const { return !(*this == other); }
@@ -22,5 +22,8 @@ private:
 	struct timespec fModified = {0, 0};
 	struct timespec fChanged = {0, 0};
 };
+
+// Both paths name one file (links followed).
+bool IsSameFile(const char* one, const char* other);
 
 #endif

@@ -37,6 +37,19 @@ const char* ValueAfter(const char* line, const char* prefix)
 	return line;
 }
 
+// The check a report names ("CRC64", "XXH64 207d6d8c") without trailing blanks into check;
+// false, and check "-", when it names none or its value is of no sane length.
+bool CheckName(const char* value, std::string& check)
+{
+	check = *value != '\0' && strlen(value) < 64 ? value : "";
+	while (!check.empty() && check.back() == ' ')
+		check.pop_back();
+	if (!check.empty())
+		return true;
+	check = "-";
+	return false;
+}
+
 }	// namespace
 
 bool ListingLine::Parse(const char* line)
@@ -55,23 +68,27 @@ bool ListingLine::Parse(const char* line)
 	return true;
 }
 
-void XzReport::Take(const char* line)
+const ReportForm kXzReportForm = {
+	nullptr, "  Compressed size:", "  Uncompressed size:", "  Check:", false
+};
+
+const ReportForm kZstdReportForm = {
+	"# Zstandard Frames:", "Compressed Size:", "Decompressed Size:", "Check:", true
+};
+
+void SizeReport::Take(const char* line)
 {
 	const char* value;
-	if (!fHasCompressed && (value = ValueAfter(line, "  Compressed size:")) != nullptr) {
+	if (!fStarted)
+		fStarted = strncmp(line, fForm.start, strlen(fForm.start)) == 0;
+	else if (!fHasCompressed && (value = ValueAfter(line, fForm.compressed)) != nullptr) {
 		fCompressed = ByteCount(value);
 		fHasCompressed = !fCompressed.empty();
-	} else if (!fHasUncompressed
-		&& (value = ValueAfter(line, "  Uncompressed size:")) != nullptr) {
-		fUncompressed = ByteCount(value);
-		fHasUncompressed = !fUncompressed.empty();
-	} else if (!fHasCheck && (value = ValueAfter(line, "  Check:")) != nullptr
-		&& *value != '\0' && strlen(value) < 64) {
-		fCheck = value;
-		while (!fCheck.empty() && fCheck.back() == ' ')
-			fCheck.pop_back();
-		fHasCheck = !fCheck.empty();
-		if (!fHasCheck)
-			fCheck = "-";
-	}
+	} else if (!fHasUncompressed && (value = ValueAfter(line, fForm.uncompressed)) != nullptr) {
+		std::string bytes = ByteCount(value);
+		fHasUncompressed = !bytes.empty();
+		if (fHasUncompressed)
+			fUncompressed = bytes;
+	} else if (!fHasCheck && (value = ValueAfter(line, fForm.check)) != nullptr)
+		fHasCheck = CheckName(value, fCheck);
 }

@@ -1,4 +1,4 @@
-// The two forms a compressor's "-lv" listing of one file takes.
+// The forms a compressor's "-lv" listing of one file takes.
 //
 // The table form, one line per file under a header (gzip):
 //   defla af083b2d Dec 21 23:51                  42                  12 -16.7% notes.txt
@@ -7,6 +7,16 @@
 //     Compressed size:   68 B
 //     Uncompressed size: 2929.7 KiB (3000000 B)
 //     Check:             CRC64
+// The report form of zstd, where a frame made from a pipe records no decompressed size (and
+// several frames name their check without a value):
+//   notes.txt.zst
+//   # Zstandard Frames: 1
+//   DictID: 0
+//   Window Size: 12 B (12 B)
+//   Compressed Size: 25 B (25 B)
+//   Decompressed Size: 12 B (12 B)
+//   Ratio: 0.4800
+//   Check: XXH64 207d6d8c
 #ifndef _LISTING_LINES_H
 #define _LISTING_LINES_H
 
@@ -28,22 +38,42 @@ struct ListingLine {
 	bool Parse(const char* line);
 };
 
-// The facts of one file gathered from the report form.
-class XzReport {
+// The labels of one report form, and what it may leave out.
+struct ReportForm {
+	const char* start;			// the line after which the report's facts come; null: at once
+	const char* compressed;		// label of the compressed size
+	const char* uncompressed;	// label of the decompressed size
+	const char* check;			// label of the check
+	bool mayLackUncompressed;	// a frame may record no decompressed size
+};
+
+extern const ReportForm kXzReportForm;
+extern const ReportForm kZstdReportForm;
+
+// The facts of one file gathered from a report form.
+class SizeReport {
 public:
+	explicit SizeReport(const ReportForm& form) : fForm(form), fStarted(form.start == nullptr) {}
+
 	// Takes the line when it is one of the report's size or check lines.
 	void Take(const char* line);
-	bool Complete() const { return fHasCompressed && fHasUncompressed; }
+	bool Complete() const
+	{
+		return fStarted && fHasCompressed && (fHasUncompressed || fForm.mayLackUncompressed);
+	}
 
 	const std::string& Compressed() const { return fCompressed; }
+	// "unknown" when the report gives no decompressed size.
 	const std::string& Uncompressed() const { return fUncompressed; }
 	// "-" when the report named no check.
 	const std::string& Check() const { return fCheck; }
 
 private:
+	const ReportForm& fForm;
 	std::string fCompressed;
-	std::string fUncompressed;
+	std::string fUncompressed = "unknown";
 	std::string fCheck = "-";
+	bool fStarted;
 	bool fHasCompressed = false;
 	bool fHasUncompressed = false;
 	bool fHasCheck = false;

@@ -1,5 +1,7 @@
 #include "ShellCommand.h"
 
+#include "ToolRun.h"
+
 #include <stdio.h>
 
 BString ShellQuote(const char* text)
@@ -18,22 +20,32 @@ BString DecompressCommand(const char* compressor, const char* archive)
 	return command;
 }
 
-BString CompressCommand(const char* compressor, long level, const char* source)
+BString CompressCommand(const char* compressor, long level, const char* source,
+	const char* extraSwitch)
 {
 	char levelSwitch[32];
 	snprintf(levelSwitch, sizeof(levelSwitch), " -%ld ", level);
 	BString command(ShellQuote(compressor));
-	command << " -c" << levelSwitch << ShellQuote(source);
+	command << " -c" << levelSwitch;
+	if (extraSwitch != nullptr)
+		command << ShellQuote(extraSwitch) << " ";
+	command << ShellQuote(source);
 	return command;
 }
 
-status_t RunShellInto(PipeMgr& pipe, const BString& command, const char* output)
+ShellRun RunShellInto(Archiver& archiver, const BString& command, const char* output)
 {
 	BString text(command);
 	text << " > " << ShellQuote(output);
-	pipe.FlushArgs();
-	pipe << "/bin/sh" << "-c" << text;
-	status_t result = pipe.Pipe();
-	pipe.FlushArgs();
-	return result;
+	archiver.fPipeMgr.FlushArgs();
+	archiver.fPipeMgr << "/bin/sh" << "-c" << text;
+
+	ShellRun outcome;
+	ToolRun run;
+	run.errors = ERRORS_AS_TEXT;
+	run.errorText = &outcome.complaints;
+	run.exitStatus = &outcome.exitStatus;
+	run.flushAfter = true;
+	RunTool(archiver, run);
+	return outcome;
 }

@@ -4,7 +4,7 @@
 #ifndef _SHELL_COMMAND_H
 #define _SHELL_COMMAND_H
 
-#include <PipeMgr.h>
+#include <Archiver.h>
 #include <String.h>
 
 // 'text', with each ' written as '\''.
@@ -12,11 +12,19 @@ BString ShellQuote(const char* text);
 
 // compressor -c -d archive
 BString DecompressCommand(const char* compressor, const char* archive);
-// compressor -c -LEVEL source
-BString CompressCommand(const char* compressor, long level, const char* source);
+// compressor -c -LEVEL [extraSwitch] source
+BString CompressCommand(const char* compressor, long level, const char* source,
+	const char* extraSwitch = nullptr);
 
-// Runs "/bin/sh" "-c" "COMMAND > 'output'" to its end through the argument list, which it
-// flushes before and after. B_OK only when the command exited with status 0.
-status_t RunShellInto(PipeMgr& pipe, const BString& command, const char* output);
+// How one shell run ended: its exit status (-1 when it did not start or its end is unknown)
+// and what it wrote on its error stream.
+struct ShellRun {
+	int exitStatus = -1;
+	BString complaints;
+};
+
+// Runs "/bin/sh" "-c" "COMMAND > 'output'" to its end through the archiver's argument list,
+// which it flushes before and after.
+ShellRun RunShellInto(Archiver& archiver, const BString& command, const char* output);
 
 #endif

@@ -11,6 +11,10 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 namespace {
 
 typedef std::vector<std::string> Strings;
@@ -53,6 +57,25 @@ protected:
 	}
 	std::vector<Strings> CompressorRuns() const { return ToolRuns(Tool()); }
 
+	// The compressor's argument lists as this format's row makes them.
+	Strings CompressArgs(const std::string& source, int level = 0) const
+	{
+		Strings args = {"-c", "-" + std::to_string(level ? level : GetParam().defaultLevel)};
+		args.insert(args.end(), GetParam().compressExtra.begin(), GetParam().compressExtra.end());
+		args.push_back(source);
+		return args;
+	}
+	Strings DecompressArgs() const
+	{
+		return {"-c", "-d", fArchive};
+	}
+	Strings TestArgs() const
+	{
+		Strings args = GetParam().testSwitches;
+		args.push_back(fArchive);
+		return args;
+	}
+
 	// Opens an archive of that name whose "decompressed" form is what the script prints.
 	status_t OpenArchive(const std::string& name, const std::string& script,
 		const std::string& content = "compressed bytes")
@@ -65,9 +88,10 @@ protected:
 	}
 
 	// A compressed tar, opened, with the stand-in's listing empty.
-	void OpenTar()
+	void OpenTar(const std::string& content = "compressed bytes")
 	{
-		ASSERT_EQ(RESULT_DONE, OpenArchive("x" + GetParam().extension, "out tar bytes"));
+		ASSERT_EQ(RESULT_DONE, OpenArchive("x" + GetParam().extension, "out tar bytes",
+			content));
 		fTempTar = TempFolder() + "/x.tar";
 		ASSERT_TRUE(fAddon->CanAddFiles());
 	}
@@ -113,9 +137,8 @@ TEST_P(CompressedContractTest, ConstructionRegistersTheFormatAndBuildsTheLevelMe
 		labels.push_back(levels->ItemAt(i)->Label());
 		EXPECT_EQ(nullptr, levels->ItemAt(i)->Message());
 	}
-	EXPECT_EQ((Strings{"1 (Fastest)", "2", "3", "4", "5", "6 (Default)", "7", "8", "9 (Best)"}),
-		labels);
-	EXPECT_EQ(5, levels->FindMarkedIndex());
+	EXPECT_EQ(LevelLabels(GetParam()), labels);
+	EXPECT_EQ(GetParam().defaultLevel - 1, levels->FindMarkedIndex());
 }
 
 // The compressor alone decides fError; a missing tar shows only in the tar steps.
@@ -145,9 +168,10 @@ TEST_P(CompressedContractTest, OpenDecompressesIntoTheTemporaryTarAndListsIt)
 	std::string tempTar = TempFolder() + "/x.tar";
 	EXPECT_EQ("tar bytes\n", ReadFile(tempTar));
 	ASSERT_EQ(1u, CompressorRuns().size());
-	EXPECT_EQ((Strings{"-c", "-d", fArchive}), CompressorRuns()[0]);
+	EXPECT_EQ(DecompressArgs(), CompressorRuns()[0]);
 	ASSERT_EQ(1u, ToolRuns("tar").size());
-	EXPECT_EQ((Strings{"-tv", "-f", tempTar}), ToolRuns("tar")[0]);
+	// A name that says tar is listed as it is decompressed, through a pipe.
+	EXPECT_EQ((Strings{"-tv", "-f", "-"}), ToolRuns("tar")[0]);
 	EXPECT_EQ((std::vector<std::pair<std::string, bool>>{{"a b.txt", false}}),
 		EntryNames(fAddon.Get()));
 	// Between operations the archive is the compressed file again.
@@ -369,7 +393,7 @@ TEST_P(CompressedContractTest, SingleFileExtractDecompressesIntoTheDestination)
 		nullptr));
 	EXPECT_EQ((std::map<std::string, std::string>{{"notes.txt", "the text\n"}}),
 		ListTree(destination.Path()));
-	EXPECT_EQ((Strings{"-c", "-d", fArchive}), CompressorRuns().back());
+	EXPECT_EQ(DecompressArgs(), CompressorRuns().back());
 	ASSERT_EQ(1u, progress.Records().size());
 	EXPECT_EQ(MSG_PROGRESS, progress.Records()[0].what);
 	EXPECT_FLOAT_EQ(1.0f, progress.Records()[0].delta);
@@ -431,7 +455,7 @@ TEST_P(CompressedContractTest, TestReadsTheToolsErrorStream)
 			char* report = untouched;
 			ProgressRecorder progress;
 			EXPECT_EQ(test.result, fAddon->Test(report, progress.Messenger(), nullptr));
-			EXPECT_EQ((Strings{"-t", fArchive}), CompressorRuns().back());
+			EXPECT_EQ(TestArgs(), CompressorRuns().back());
 			if (test.report == nullptr)
 				EXPECT_EQ(untouched, report);
 			else {
@@ -460,21 +484,21 @@ TEST_P(CompressedContractTest, RecompressionUsesTheMarkedLevel)
 	BMessage added;
 	EXPECT_EQ(RESULT_DONE, fAddon->Add(false, fDir.Path().c_str(), &files, &added, nullptr,
 		nullptr));
-	EXPECT_EQ((Strings{"-c", "-6", fTempTar}), CompressorRuns().back());
+	EXPECT_EQ(CompressArgs(fTempTar), CompressorRuns().back());
 	EXPECT_EQ("recompressed\n", ReadFile(fArchive));
 	EXPECT_EQ((Strings{"-pv", "-f", fTempTar, "-r", "a"}), ToolRuns("tar").back());
 	EXPECT_EQ((Strings{"a"}), StringsOf(added));
 
-	MarkItem(fAddon.Get(), "9 (Best)");
+	MarkItem(fAddon.Get(), LevelLabels(GetParam()).back().c_str());
 	BMessage request = PathsMessage({"a"});
 	char* report = nullptr;
 	EXPECT_EQ(RESULT_DONE, fAddon->Delete(report, &request, nullptr, nullptr));
 	EXPECT_EQ((Strings{"-pv", "-f", fTempTar, "--delete", "a"}), ToolRuns("tar").back());
-	EXPECT_EQ((Strings{"-c", "-9", fTempTar}), CompressorRuns().back());
+	EXPECT_EQ(CompressArgs(fTempTar, GetParam().levels), CompressorRuns().back());
 
 	MarkItem(fAddon.Get(), "1 (Fastest)");
 	EXPECT_EQ(RESULT_DONE, fAddon->Add(false, nullptr, &files, nullptr, nullptr, nullptr));
-	EXPECT_EQ((Strings{"-c", "-1", fTempTar}), CompressorRuns().back());
+	EXPECT_EQ(CompressArgs(fTempTar, 1), CompressorRuns().back());
 	EXPECT_STREQ(fArchive.c_str(), fAddon->fArchivePath.Path());
 }
 
@@ -482,11 +506,11 @@ TEST_P(CompressedContractTest, RecompressionUsesTheMarkedLevel)
 // leaves no new file beside it; the temporary tar is made the archive's decompressed form again.
 TEST_P(CompressedContractTest, FailedRecompressionKeepsTheArchive)
 {
-	OpenTar();
+	// Written before Open: an archive changed after it is decompressed afresh before a change.
+	OpenTar("the archive as it was");
 	for (const std::string& script : {"out half written\nerr " + Tool()
 			+ ": No space left on device\nexit 1", std::string("exit 0")}) {
 		SCOPED_TRACE(script);
-		WriteFile(fArchive, "the archive as it was");
 		fStandIn.Script("tar", "out a");
 		fStandIn.Script(Tool(), script);
 		BMessage files = PathsMessage({"a"});
@@ -496,15 +520,14 @@ TEST_P(CompressedContractTest, FailedRecompressionKeepsTheArchive)
 			"the archive as it was"}}), ListTree(fDir.Path()));
 		std::vector<Strings> runs = CompressorRuns();
 		ASSERT_GE(runs.size(), 2u);
-		EXPECT_EQ((Strings{"-c", "-6", fTempTar}), runs[runs.size() - 2]);
-		EXPECT_EQ((Strings{"-c", "-d", fArchive}), runs.back());
+		EXPECT_EQ(CompressArgs(fTempTar), runs[runs.size() - 2]);
+		EXPECT_EQ(DecompressArgs(), runs.back());
 	}
 }
 
 TEST_P(CompressedContractTest, CancelledTarStepLeavesTheArchiveAsItWas)
 {
-	OpenTar();
-	WriteFile(fArchive, "the archive as it was");
+	OpenTar("the archive as it was");
 	fStandIn.Script("tar", "out a\nout b");
 	fStandIn.Script(Tool(), "out rebuilt tar");
 	size_t runsBefore = CompressorRuns().size();
@@ -515,8 +538,49 @@ TEST_P(CompressedContractTest, CancelledTarStepLeavesTheArchiveAsItWas)
 	// No recompression; the temporary tar is decompressed from the archive again.
 	std::vector<Strings> runs = CompressorRuns();
 	ASSERT_EQ(runsBefore + 1, runs.size());
-	EXPECT_EQ((Strings{"-c", "-d", fArchive}), runs.back());
+	EXPECT_EQ(DecompressArgs(), runs.back());
 	EXPECT_EQ("rebuilt tar\n", ReadFile(fTempTar));
+}
+
+// A tar step that failed, whether tar said so or only its end shows it, is never recompressed
+// over the archive; the temporary tar is rebuilt from the archive.
+TEST_P(CompressedContractTest, FailedTarStepIsNotRecompressed)
+{
+	OpenTar("the archive as it was");
+	fStandIn.Script(Tool(), "out rebuilt tar");
+	for (const char* script : {"out a\nerr tar: x.tar: Wrote only 8192 of 10240 bytes\nexit 2",
+			"out a\nexit 2", "out a\nexit 137"}) {
+		SCOPED_TRACE(script);
+		fStandIn.Script("tar", script);
+		BMessage files = PathsMessage({"a"});
+		EXPECT_EQ(RESULT_ERRORS_FOUND, fAddon->Add(false, nullptr, &files, nullptr, nullptr,
+			nullptr));
+		EXPECT_EQ("the archive as it was", ReadFile(fArchive));
+		std::vector<Strings> runs = CompressorRuns();
+		EXPECT_EQ(0, std::count(runs.begin(), runs.end(), CompressArgs(fTempTar)))
+			<< "recompressed";
+		EXPECT_EQ(DecompressArgs(), runs.back());
+		EXPECT_EQ("rebuilt tar\n", ReadFile(fTempTar));
+	}
+}
+
+// A cancel that comes while the new archive is being compressed: nothing is committed.
+TEST_P(CompressedContractTest, CancelDuringRecompressionCommitsNothing)
+{
+	OpenTar("the archive as it was");
+	fStandIn.Script("tar", "out a");
+	fStandIn.Script(Tool(), "out new archive\nsleep 400");
+	volatile bool cancel = false;
+	std::thread canceller([&] {
+		std::this_thread::sleep_for(std::chrono::milliseconds(150));
+		cancel = true;
+	});
+	BMessage files = PathsMessage({"a"});
+	EXPECT_EQ(RESULT_CANCELLED, fAddon->Add(false, nullptr, &files, nullptr, nullptr, &cancel));
+	canceller.join();
+	EXPECT_EQ((std::map<std::string, std::string>{{"x" + GetParam().extension,
+		"the archive as it was"}}), ListTree(fDir.Path()));
+	EXPECT_EQ(DecompressArgs(), CompressorRuns().back());
 }
 
 // When the temporary tar is not the one this object left (another archive of the same name
@@ -531,8 +595,8 @@ TEST_P(CompressedContractTest, AForeignTemporaryTarIsRebuiltBeforeAChange)
 	EXPECT_EQ(RESULT_DONE, fAddon->Add(false, nullptr, &files, nullptr, nullptr, nullptr));
 	std::vector<Strings> runs = CompressorRuns();
 	ASSERT_GE(runs.size(), 2u);
-	EXPECT_EQ((Strings{"-c", "-d", fArchive}), runs[runs.size() - 2]);
-	EXPECT_EQ((Strings{"-c", "-6", fTempTar}), runs.back());
+	EXPECT_EQ(DecompressArgs(), runs[runs.size() - 2]);
+	EXPECT_EQ(CompressArgs(fTempTar), runs.back());
 }
 
 TEST_P(CompressedContractTest, SingleFilesCannotBeChanged)
@@ -581,7 +645,7 @@ TEST_P(CompressedContractTest, CreateStartsFromAnEmptyTemporaryTar)
 		nullptr));
 	EXPECT_FALSE(Exists(tempTar));	// the stand-in tar wrote nothing into the new one
 	EXPECT_EQ((Strings{"-pv", "-f", tempTar, "-r", "a"}), ToolRuns("tar").back());
-	EXPECT_EQ((Strings{"-c", "-6", tempTar}), CompressorRuns().back());
+	EXPECT_EQ(CompressArgs(tempTar), CompressorRuns().back());
 	EXPECT_EQ("new archive\n", ReadFile(archive));
 	EXPECT_EQ(RefFor(archive), fAddon->fArchiveRef);
 	EXPECT_TRUE(fAddon->CanAddFiles());
@@ -605,8 +669,8 @@ TEST_P(CompressedContractTest, ShellTextsTakePathsLiterally)
 	EXPECT_EQ("recompressed\n", ReadFile(fArchive));
 	std::vector<Strings> runs = CompressorRuns();
 	ASSERT_EQ(2u, runs.size());
-	EXPECT_EQ((Strings{"-c", "-d", fArchive}), runs[0]);
-	EXPECT_EQ((Strings{"-c", "-6", tempTar}), runs[1]);
+	EXPECT_EQ(DecompressArgs(), runs[0]);
+	EXPECT_EQ(CompressArgs(tempTar), runs[1]);
 	for (const std::string& folder : {workingFolder.Path(), fDir.Path()})
 		for (const char* sentinel : {"pwned1", "pwned2", "pwned3"})
 			EXPECT_FALSE(Exists(folder + "/" + sentinel)) << folder << " " << sentinel;

@@ -1,6 +1,7 @@
 // fmt_gzip, fmt_xz and fmt_bzip2 with the real gzip, xz, bzip2 and GNU tar: archives made on the
 // spot, run through the add-on as the host loads it, checked on disk and with the bare tools.
 #include "CompressedTestSupport.h"
+#include "PrivateMounts.h"
 
 #include "ArchiverCodes.h"
 
@@ -10,6 +11,8 @@
 #include <fcntl.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -60,12 +63,19 @@ protected:
 
 	std::string Tool() const { return GetParam().tool; }
 
+	// Members of the source tree (a shell word list) as a tar compressed by the bare tool; the
+	// shell's exit status.
+	int CompressMembers(const std::string& members, const std::string& archive)
+	{
+		return Shell("tar -cf - -C " + Quote(fSource) + " " + members + " | " + Tool() + " -c > "
+			+ Quote(archive));
+	}
+
 	// The source tree as a tar compressed by the bare tool.
 	std::string MakeArchive(const std::string& name)
 	{
 		std::string archive = fDir / name;
-		EXPECT_EQ(0, Shell("tar -cf - -C " + Quote(fSource) + " a.txt sub | " + Tool() + " -c > "
-			+ Quote(archive)));
+		EXPECT_EQ(0, CompressMembers("a.txt sub", archive));
 		return archive;
 	}
 
@@ -268,6 +278,9 @@ TEST_P(CompressedRealToolTest, SingleCompressedFilesOpenExtractAndTest)
 		if (Tool() == "xz") {
 			EXPECT_EQ(std::to_string(packed), entry->fPackedStr);
 			EXPECT_STREQ("CRC64", entry->fCRCStr);
+		} else if (Tool() == "zstd") {
+			EXPECT_EQ(std::to_string(packed), entry->fPackedStr);
+			EXPECT_EQ(0, strncmp(entry->fCRCStr, "XXH64 ", 6)) << entry->fCRCStr;
 		} else if (Tool() == "gzip") {
 			EXPECT_STREQ("defla", entry->fMethodStr);
 			EXPECT_EQ(8u, strlen(entry->fCRCStr));
@@ -294,8 +307,7 @@ TEST_P(CompressedRealToolTest, DamagedArchiveFailsTheTestAndIsNotRewritten)
 {
 	ASSERT_EQ(0, Shell("head -c 300000 /dev/urandom > " + Quote(fSource + "/noise.bin")));
 	std::string archive = fDir / ("damaged" + GetParam().extension);
-	ASSERT_EQ(0, Shell("tar -cf - -C " + Quote(fSource) + " a.txt noise.bin | " + Tool()
-		+ " -c > " + Quote(archive)));
+	ASSERT_EQ(0, CompressMembers("a.txt noise.bin", archive));
 	std::string data = ReadFile(archive);
 	for (size_t i = data.size() / 2; i < data.size() / 2 + 64; i++)
 		data[i] = (char)~data[i];
@@ -310,7 +322,9 @@ TEST_P(CompressedRealToolTest, DamagedArchiveFailsTheTestAndIsNotRewritten)
 	char* report = nullptr;
 	EXPECT_EQ(RESULT_ERRORS_FOUND, fAddon->Test(report, nullptr, nullptr));
 	ASSERT_NE(nullptr, report);
-	EXPECT_NE(nullptr, strstr(report, (Tool() + ":").c_str())) << report;
+	// zstd names the file and the fault without its own name.
+	std::string complaint = Tool() == "zstd" ? "damaged.tar.zst : Decoding error" : Tool() + ":";
+	EXPECT_NE(nullptr, strstr(report, complaint.c_str())) << report;
 	delete[] report;
 
 	// What lies before the damage can still be had (gzip decompresses up to it), but the result
@@ -366,12 +380,16 @@ TEST_P(CompressedRealToolTest, TheMarkedLevelReachesTheCompressor)
 		const char* label;
 		int level;
 	};
-	for (LevelCase test : {LevelCase{"1 (Fastest)", 1}, LevelCase{"9 (Best)", 9}}) {
+	std::string best = LevelLabels(GetParam()).back();
+	// zstd keeps no trace of its level: its output is the bare tool's at that level.
+	ASSERT_EQ(0, Shell("seq 1 200000 > " + Quote(fSource + "/numbers.txt")));
+	for (LevelCase test : {LevelCase{"1 (Fastest)", 1}, LevelCase{best.c_str(),
+			GetParam().levels}}) {
 		SCOPED_TRACE(test.label);
 		MarkItem(fAddon.Get(), test.label);
 		std::string archive = fDir / (std::to_string(test.level) + GetParam().extension);
 		BPath path(archive.c_str());
-		BMessage files = PathsMessage({"a.txt"});
+		BMessage files = PathsMessage({Tool() == "zstd" ? "numbers.txt" : "a.txt"});
 		ASSERT_EQ(RESULT_DONE, fAddon->Create(&path, fSource.c_str(), &files, nullptr, nullptr,
 			nullptr));
 		std::string data = ReadFile(archive);
@@ -380,10 +398,365 @@ TEST_P(CompressedRealToolTest, TheMarkedLevelReachesTheCompressor)
 			EXPECT_EQ(test.level == 1 ? 4 : 2, data[8]);
 		else if (Tool() == "bzip2")	// "BZh" and the level as block size
 			EXPECT_EQ('0' + test.level, data[3]);
-		else
+		else if (Tool() == "zstd") {
+			std::string tar = fDir / "bare.tar";
+			std::string bare = fDir / "bare.zst";
+			ASSERT_EQ(0, Shell("zstd -q -dc " + Quote(archive) + " > " + Quote(tar)
+				+ " && zstd -q -c -T0 -" + std::to_string(test.level) + " " + Quote(tar) + " > "
+				+ Quote(bare)));
+			EXPECT_TRUE(ReadFile(bare) == data) << "not what zstd -" << test.level << " makes";
+		} else
 			EXPECT_EQ(0, Shell("xz --robot -lvv " + Quote(archive) + " | grep -q 'dict="
 				+ (test.level == 1 ? "1MiB" : "64MiB") + "'"));
 	}
+}
+
+// #pragma mark - Replacing the archive under faults
+
+// Bytes that no compressor makes smaller, so that sizes on a small disk are known.
+void WriteNoise(const std::string& path, size_t bytes)
+{
+	EXPECT_EQ(0, Shell("head -c " + std::to_string(bytes) + " /dev/urandom > " + Quote(path)));
+}
+
+// For a body that runs in another process: the first check that failed, or nothing.
+class ChildChecks {
+public:
+	void Expect(bool holds, const std::string& what)
+	{
+		if (!holds && fFailure.empty())
+			fFailure = what;
+	}
+	const std::string& Failure() const { return fFailure; }
+
+private:
+	std::string fFailure;
+};
+
+// In a child with mounts of its own: a 2 MiB tmpfs on the add-on's temporary folder (each
+// process has one of its own), named in temp; what failed, or nothing.
+std::string MountSmallTempFolder(const Archiver* archiver, std::string* temp)
+{
+	*temp = archiver->TempDirectoryPath();
+	return MountTmpfs(*temp, "2m");
+}
+
+#define SKIP_OR_CHECK(outcome) \
+	do { \
+		if (!(outcome).ran) \
+			GTEST_SKIP() << (outcome).skipReason; \
+		EXPECT_EQ("", (outcome).failure); \
+	} while (0)
+
+// A tar step that fails for want of room in the temporary folder changes nothing: the archive
+// stays byte for byte, and the next change starts from the archive, not from a half-appended tar.
+TEST_P(CompressedRealToolTest, FailedTarStepOnAFullTemporaryFolderKeepsTheArchive)
+{
+	std::string archive = MakeArchive("x" + GetParam().extension);
+	std::string before = ReadFile(archive);
+	std::string more = fDir / "more";
+	MakeDirs(more);
+	WriteNoise(more + "/big.bin", 3 << 20);
+	WriteFile(more + "/small.txt", "small\n");
+	ChildOutcome outcome = InPrivateMounts([&]() {
+		ChildChecks check;
+		std::string temp;
+		std::string mounted = MountSmallTempFolder(fAddon.Get(), &temp);
+		if (!mounted.empty())
+			return mounted;
+		check.Expect(Open(archive) == RESULT_DONE, "Open failed");
+		fAddon->ClearErrorText();
+		BMessage big = PathsMessage({"big.bin"});
+		check.Expect(fAddon->Add(false, more.c_str(), &big, nullptr, nullptr, nullptr)
+			== RESULT_ERRORS_FOUND, "adding to a full temporary folder did not fail");
+		check.Expect(strstr(fAddon->ErrorText(), "Wrote only") != nullptr,
+			std::string("tar's complaint is missing: ") + fAddon->ErrorText());
+		check.Expect(ReadFile(archive) == before, "the archive changed");
+		BMessage small = PathsMessage({"small.txt"});
+		check.Expect(fAddon->Add(false, more.c_str(), &small, nullptr, nullptr, nullptr)
+			== RESULT_DONE, std::string("the next Add failed: ") + fAddon->ErrorText());
+		return check.Failure();
+	});
+	SKIP_OR_CHECK(outcome);
+	EXPECT_EQ((Strings{"a.txt", "small.txt", "sub/", "sub/b c.txt", "sub/star*[x].txt"}),
+		BareMembers(archive));
+}
+
+// A temporary folder too small for the decompressed tar is reported as such, not as damage.
+TEST_P(CompressedRealToolTest, OpenIntoAFullTemporaryFolderNamesTheCause)
+{
+	WriteNoise(fSource + "/noise.bin", 3 << 20);
+	std::string archive = fDir / ("x" + GetParam().extension);
+	ASSERT_EQ(0, CompressMembers("noise.bin", archive));
+	ChildOutcome outcome = InPrivateMounts([&]() {
+		ChildChecks check;
+		std::string temp;
+		std::string mounted = MountSmallTempFolder(fAddon.Get(), &temp);
+		if (!mounted.empty())
+			return mounted;
+		fAddon->ClearErrorText();
+		check.Expect(Open(archive) == RESULT_ERRORS_FOUND, "Open did not fail");
+		std::string text = fAddon->ErrorText();
+		check.Expect(text.find("No space left on device") != std::string::npos
+			&& text.find(temp + "/x.tar") != std::string::npos,
+			"the cause or the place is missing: " + text);
+		return check.Failure();
+	});
+	SKIP_OR_CHECK(outcome);
+}
+
+// A recompression that finds no room beside the archive says why, and leaves the archive and
+// no new file behind.
+TEST_P(CompressedRealToolTest, RecompressionOnAFullDiskNamesTheCauseAndKeepsTheArchive)
+{
+	TempDir small;
+	std::string more = fDir / "more";
+	MakeDirs(more);
+	WriteNoise(more + "/noise.bin", 300 << 10);
+	WriteNoise(fSource + "/noise.bin", 600 << 10);
+	ChildOutcome outcome = InPrivateMounts([&]() {
+		ChildChecks check;
+		std::string mounted = MountTmpfs(small.Path(), "1m");
+		if (!mounted.empty())
+			return mounted;
+		std::string archive = small / ("x" + GetParam().extension);
+		if (CompressMembers("a.txt noise.bin", archive) != 0)
+			return std::string("cannot make the archive");
+		std::string before = ReadFile(archive);
+		check.Expect(Open(archive) == RESULT_DONE, "Open failed");
+		fAddon->ClearErrorText();
+		BMessage files = PathsMessage({"noise.bin"});
+		check.Expect(fAddon->Add(false, more.c_str(), &files, nullptr, nullptr, nullptr)
+			== RESULT_ERRORS_FOUND, "the Add did not fail");
+		std::string text = fAddon->ErrorText();
+		check.Expect(text.find("No space left on device") != std::string::npos
+			&& text.find("compressing") != std::string::npos, "no cause given: " + text);
+		check.Expect(ReadFile(archive) == before, "the archive changed");
+		check.Expect(ListTree(small.Path()).size() == 1, "a new file was left beside it");
+		return check.Failure();
+	});
+	SKIP_OR_CHECK(outcome);
+}
+
+std::string Attribute(const std::string& path, const char* name)
+{
+	char value[256];
+	ssize_t length = getxattr(path.c_str(), name, value, sizeof(value));
+	return length < 0 ? std::string("<none>") : std::string(value, length);
+}
+
+// After a change the archive is still the user's file: mode, owner, extended attributes, and
+// the file that another hard link names.
+TEST_P(CompressedRealToolTest, ChangesKeepTheArchivesIdentity)
+{
+	for (bool hardLink : {false, true}) {
+		SCOPED_TRACE(hardLink ? "with a hard link" : "alone");
+		std::string archive = MakeArchive("x" + GetParam().extension);
+		ASSERT_EQ(0, chmod(archive.c_str(), 0640));
+		bool mayChown = geteuid() == 0;
+		if (mayChown) {
+			ASSERT_EQ(0, chown(archive.c_str(), 1234, 5678));
+		}
+		ASSERT_EQ(0, setxattr(archive.c_str(), "user.mime_type", "application/x-test", 18, 0));
+		ASSERT_EQ(0, setxattr(archive.c_str(), "user.note", "kept", 4, 0));
+		std::string other = fDir / "other";
+		if (hardLink) {
+			ASSERT_EQ(0, link(archive.c_str(), other.c_str()));
+		}
+		struct stat before;
+		ASSERT_EQ(0, stat(archive.c_str(), &before));
+
+		ASSERT_EQ(RESULT_DONE, Open(archive));
+		WriteFile(fDir / "new.txt", "new\n");
+		BMessage files = PathsMessage({"new.txt"});
+		ASSERT_EQ(RESULT_DONE, fAddon->Add(false, fDir.Path().c_str(), &files, nullptr, nullptr,
+			nullptr)) << fAddon->ErrorText();
+
+		struct stat after;
+		ASSERT_EQ(0, stat(archive.c_str(), &after));
+		EXPECT_EQ(0640u, after.st_mode & 07777);
+		if (mayChown) {
+			EXPECT_EQ(1234u, after.st_uid);
+			EXPECT_EQ(5678u, after.st_gid);
+		}
+		EXPECT_EQ("application/x-test", Attribute(archive, "user.mime_type"));
+		EXPECT_EQ("kept", Attribute(archive, "user.note"));
+		EXPECT_EQ(kMembers.size() + 1, BareMembers(archive).size());
+		if (hardLink) {
+			EXPECT_EQ(before.st_ino, after.st_ino);
+			EXPECT_EQ(ReadFile(archive), ReadFile(other)) << "the other link kept the old archive";
+			unlink(other.c_str());
+		}
+		unlink(archive.c_str());
+	}
+}
+
+// In a folder that takes no new file, the finished archive is copied over the old one in place.
+TEST_P(CompressedRealToolTest, AddWorksInAFolderTheUserCannotWrite)
+{
+	TempDir locked;
+	std::string archive = locked / ("x" + GetParam().extension);
+	ASSERT_EQ(0, CompressMembers("a.txt", archive));
+	WriteFile(fDir / "new.txt", "new\n");
+	ChildOutcome outcome = InPrivateMounts([&]() {
+		std::string bound = BindReadOnly(locked.Path());
+		if (bound.empty())
+			bound = BindWritable(archive);
+		if (!bound.empty())
+			return bound;
+		if (access(locked.Path().c_str(), W_OK) == 0 && creat((locked / "probe").c_str(), 0600)
+				>= 0)
+			return std::string("the folder is still writable");
+		ChildChecks check;
+		check.Expect(Open(archive) == RESULT_DONE, "Open failed");
+		BMessage files = PathsMessage({"new.txt"});
+		status_t result = fAddon->Add(false, fDir.Path().c_str(), &files, nullptr, nullptr,
+			nullptr);
+		check.Expect(result == RESULT_DONE, std::string("Add failed: ") + fAddon->ErrorText());
+		return check.Failure();
+	});
+	SKIP_OR_CHECK(outcome);
+	EXPECT_EQ((Strings{"a.txt", "new.txt"}), BareMembers(archive));
+	EXPECT_EQ(1u, ListTree(locked.Path()).size());
+}
+
+// When even the copy in place fails (the disk is full), the archive is as it was, and the
+// complete new archive is kept where the error text says.
+TEST_P(CompressedRealToolTest, FailedCopyInPlaceKeepsTheNewArchiveFindable)
+{
+	TempDir locked;
+	WriteNoise(fSource + "/noise.bin", 600 << 10);
+	std::string more = fDir / "more";
+	MakeDirs(more);
+	// Old and new archive together do not fit on the disk.
+	WriteNoise(more + "/more.bin", 600 << 10);
+	std::string kept;
+	ChildOutcome outcome = InPrivateMounts([&]() {
+		std::string failed = MountTmpfs(locked.Path(), "1m");
+		if (!failed.empty())
+			return failed;
+		std::string archive = locked / ("x" + GetParam().extension);
+		if (CompressMembers("noise.bin", archive) != 0)
+			return std::string("cannot make the archive");
+		std::string before = ReadFile(archive);
+		failed = BindReadOnly(locked.Path());
+		if (failed.empty())
+			failed = BindWritable(archive);
+		if (!failed.empty())
+			return failed;
+		ChildChecks check;
+		check.Expect(Open(archive) == RESULT_DONE, "Open failed");
+		fAddon->ClearErrorText();
+		BMessage files = PathsMessage({"more.bin"});
+		check.Expect(fAddon->Add(false, more.c_str(), &files, nullptr, nullptr, nullptr)
+			== RESULT_ERRORS_FOUND, "the Add did not fail");
+		std::string text = fAddon->ErrorText();
+		size_t at = text.find("kept as ");
+		check.Expect(text.find("No space left on device") != std::string::npos
+			&& at != std::string::npos, "no cause or no place given: " + text);
+		check.Expect(ReadFile(archive) == before, "the archive changed");
+		if (at != std::string::npos) {
+			std::string path = text.substr(at + 8, text.find('\n', at) - at - 8);
+			check.Expect(BareMembers(path) == (Strings{"more.bin", "noise.bin"}),
+				"the kept file is not the complete new archive: " + path);
+			unlink(path.c_str());
+		}
+		return check.Failure();
+	});
+	SKIP_OR_CHECK(outcome);
+}
+
+// An archive without a known suffix in the temporary folder would be its own temporary tar.
+TEST_P(CompressedRealToolTest, OpenLeavesASuffixlessArchiveInTheTemporaryFolderWhole)
+{
+	std::string archive = std::string(fAddon->TempDirectoryPath()) + "/data";
+	WriteFile(fDir / "data", "the member\n");
+	ASSERT_EQ(0, Shell(Tool() + " -c " + Quote(fDir / "data") + " > " + Quote(archive)));
+	std::string compressed = ReadFile(archive);
+	EXPECT_EQ(RESULT_DONE, Open(archive));
+	EXPECT_EQ(compressed, ReadFile(archive)) << "the archive was destroyed";
+	EXPECT_EQ(1, fAddon->EntriesList()->CountItems());
+	TempDir elsewhere;
+	EXPECT_EQ(RESULT_DONE, ExtractAll(elsewhere.Path()));
+	EXPECT_EQ((Tree{{"data", "the member\n"}}), ListTree(elsewhere.Path()));
+	unlink(archive.c_str());
+}
+
+// Two writers at once, each with its own temporary tar (one names the archive through a
+// link): the second waits for the first and builds on its result.
+TEST_P(CompressedRealToolTest, TwoWritersAtOnceKeepEveryMember)
+{
+	std::string archive = MakeArchive("x" + GetParam().extension);
+	std::string other = fDir / ("y" + GetParam().extension);
+	ASSERT_EQ(0, symlink(archive.c_str(), other.c_str()));
+	std::string more = fDir / "more";
+	MakeDirs(more);
+	// Enough data that the two runs overlap.
+	WriteNoise(more + "/one.bin", 2 << 20);
+	WriteNoise(more + "/two.bin", 2 << 20);
+
+	int ready[2], go[2];
+	ASSERT_EQ(0, pipe(ready));
+	ASSERT_EQ(0, pipe(go));
+	std::vector<pid_t> writers;
+	for (std::string member : {"one.bin", "two.bin"}) {
+		pid_t pid = fork();
+		if (pid == 0) {
+			status_t opened = Open(member == "one.bin" ? archive : other);
+			char c = 'r';
+			if (write(ready[1], &c, 1) != 1 || read(go[0], &c, 1) != 1)
+				_exit(2);
+			BMessage files = PathsMessage({member});
+			status_t added = fAddon->Add(false, more.c_str(), &files, nullptr, nullptr,
+				nullptr);
+			_exit(opened == RESULT_DONE && added == RESULT_DONE ? 0 : 1);
+		}
+		writers.push_back(pid);
+	}
+	char c;
+	for (size_t i = 0; i < writers.size(); i++)
+		ASSERT_EQ(1, read(ready[0], &c, 1));
+	// Both have opened the archive as it was before either changes it.
+	ASSERT_EQ(2, write(go[1], "gg", 2));
+	for (pid_t pid : writers) {
+		int status = -1;
+		waitpid(pid, &status, 0);
+		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+	}
+	for (int fd : {ready[0], ready[1], go[0], go[1]})
+		close(fd);
+	EXPECT_EQ((Strings{"a.txt", "one.bin", "sub/", "sub/b c.txt", "sub/star*[x].txt",
+		"two.bin"}), BareMembers(archive));
+}
+
+// Data after the compressed stream: gzip and bzip2 warn and go on, and so does the add-on,
+// keeping the warning; xz and zstd refuse such a file.
+TEST_P(CompressedRealToolTest, TrailingGarbageIsAWarningWhereTheToolSaysSo)
+{
+	std::string archive = MakeArchive("x" + GetParam().extension);
+	ASSERT_EQ(0, Shell("printf junk >> " + Quote(archive)));
+	bool warns = Tool() == "gzip" || Tool() == "bzip2";
+	fAddon->ClearErrorText();
+	status_t opened = Open(archive);
+	if (!warns) {
+		EXPECT_EQ(RESULT_ERRORS_FOUND, opened);
+		return;
+	}
+	EXPECT_EQ(RESULT_DONE, opened);
+	EXPECT_EQ(kMembers, ListedNames());
+	EXPECT_NE(nullptr, strstr(fAddon->ErrorText(), "trailing garbage")) << fAddon->ErrorText();
+	TempDir destination;
+	EXPECT_EQ(RESULT_DONE, ExtractAll(destination.Path()));
+	EXPECT_EQ(ListTree(fSource), ListTree(destination.Path()));
+	WriteFile(fDir / "new.txt", "new\n");
+	BMessage files = PathsMessage({"new.txt"});
+	EXPECT_EQ(RESULT_DONE, fAddon->Add(false, fDir.Path().c_str(), &files, nullptr, nullptr,
+		nullptr));
+	BMessage request = PathsMessage({"a.txt"});
+	char* report = nullptr;
+	EXPECT_EQ(RESULT_DONE, fAddon->Delete(report, &request, nullptr, nullptr));
+	EXPECT_EQ((Strings{"new.txt", "sub/", "sub/b c.txt", "sub/star*[x].txt"}),
+		BareMembers(archive));
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, CompressedRealToolTest, ::testing::ValuesIn(Formats()),

@@ -1,4 +1,4 @@
-// What the gzip, xz and bzip2 tests share: the three formats as the tests see them, and a look
+// What the gzip, xz, bzip2 and zstd tests share: the formats as the tests see them, and a look
 // at the listing.
 #ifndef _COMPRESSED_TEST_SUPPORT_H
 #define _COMPRESSED_TEST_SUPPORT_H
@@ -22,6 +22,11 @@ struct FormatCase {
 	std::string single;		// ".gz": the suffix of a single compressed file
 	std::vector<std::string> mimeTypes;
 	bool toolListing;		// the single-file listing comes from the tool's "-lv"
+	int levels = 9;			// the level menu runs from 1 to this
+	int defaultLevel = 6;
+	std::vector<std::string> compressExtra = {};	// after the level switch
+	std::vector<std::string> testSwitches = {"-t"};	// before the archive
+	std::string listingBanner = "";	// what "-lv" always writes on its error stream
 };
 
 inline const std::vector<FormatCase>& Formats()
@@ -32,8 +37,29 @@ inline const std::vector<FormatCase>& Formats()
 		{"fmt_xz", "xz", ".tar.xz", ".txz", ".xz", {"application/x-xz"}, true},
 		{"fmt_bzip2", "bzip2", ".tar.bz2", ".tbz", ".bz2", {"application/x-bzip2",
 			"application/bzip2"}, false},
+		{"fmt_zstd", "zstd", ".tar.zst", ".tzst", ".zst", {"application/zstd",
+			"application/x-zstd"}, true, 19, 3, {"-T0"}, {"-q", "-t"},
+			"*** Zstandard CLI (64-bit) v1.5.4, by Yann Collet ***"},
 	};
 	return formats;
+}
+
+// The level menu's labels: "1 (Fastest)", ..., the default marked "(Default)", the last
+// "(Best)".
+inline std::vector<std::string> LevelLabels(const FormatCase& format)
+{
+	std::vector<std::string> labels;
+	for (int level = 1; level <= format.levels; level++) {
+		std::string label = std::to_string(level);
+		if (level == 1)
+			label += " (Fastest)";
+		else if (level == format.defaultLevel)
+			label += " (Default)";
+		else if (level == format.levels)
+			label += " (Best)";
+		labels.push_back(label);
+	}
+	return labels;
 }
 
 inline std::ostream& operator<<(std::ostream& out, const FormatCase& format)
