@@ -123,8 +123,13 @@ TEST_P(CliFormat, DamagedArchiveFailsAndNamesTheStatus)
 {
 	std::string archive = MadeByTheTool(std::string("made") + GetParam().extension);
 	std::string data = ReadFile(archive);
-	// Keep the head the sniffer and the tool recognise, spoil the rest.
-	for (size_t i = std::min<size_t>(64, data.size() / 2); i < data.size(); i++)
+	// Keep the head the sniffer and the tool recognise, spoil the rest. Both lha programs read
+	// an archive spoiled inside a member header as a shorter, sound one (exit 0, nothing on
+	// either stream), so for lha the damage starts in a member's data, which the tools can see.
+	size_t start = std::min<size_t>(64, data.size() / 2);
+	if (std::string(GetParam().type) == "lha")
+		start = data.size() * 2 / 3;
+	for (size_t i = start; i < data.size(); i++)
 		data[i] = (char)(data[i] ^ 0x5a);
 	WriteFile(archive, data);
 	CliResult result = GetParam().hasTest ? RunArchive({"test", archive})

@@ -1,0 +1,167 @@
+#include "LhaListing.h"
+
+#include "ArchiverCodes.h"
+#include "ToolRun.h"
+#include "WholeLines.h"
+
+#include <stdio.h>
+#include <string.h>
+#include <strings.h>
+
+namespace {
+
+const char* const kDelimiter = "----------";
+
+// The fields of a member line, each cut to its buffer by the scanning width.
+struct MemberFields {
+	char first[64];
+	char owner[64];
+	char packed[32];
+	char size[32];
+	char ratio[32];
+	char method[32];
+	char crc[32];
+	char month[32];
+	char day[32];
+	char yearOrTime[32];
+	int nameAt = -1;
+};
+
+// After the first field (and the owner): the numbers, the method, the CRC and the date, then
+// the blank before the name.
+#define LHA_TAIL_FIELDS "%31[0-9] %31[0-9] %31[^ ] %31[^ ] %31[^ ] %31[^ ] %31[0-9] %31[^ ]%n"
+
+bool scan_owner_form(const char* line, MemberFields& f)
+{
+	return sscanf(line, "%63[^ ] %63[^ ] " LHA_TAIL_FIELDS, f.first, f.owner, f.packed, f.size,
+		f.ratio, f.method, f.crc, f.month, f.day, f.yearOrTime, &f.nameAt) == 10
+		&& f.nameAt > 0;
+}
+
+// "[Mac OS]" and the like: everything up to the closing bracket is the first field.
+bool scan_system_form(const char* line, MemberFields& f)
+{
+	const char* close = strchr(line, ']');
+	if (close == nullptr || close - line >= (long)sizeof(f.first))
+		return false;
+	size_t length = close - line + 1;
+	memcpy(f.first, line, length);
+	f.first[length] = '\0';
+	f.owner[0] = '\0';
+	int at = -1;
+	if (sscanf(close + 1, " " LHA_TAIL_FIELDS, f.packed, f.size, f.ratio, f.method, f.crc,
+			f.month, f.day, f.yearOrTime, &at) != 8 || at <= 0)
+		return false;
+	f.nameAt = (int)length + at;
+	return true;
+}
+
+}	// namespace
+
+int LhaMonthNumber(const char* month)
+{
+	static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul",
+		"Aug", "Sep", "Oct", "Nov", "Dec"};
+	for (int i = 0; i < 12; i++)
+		if (month != nullptr && strcasecmp(month, kMonths[i]) == 0)
+			return i + 1;
+	return 1;
+}
+
+LhaEntries::~LhaEntries()
+{
+	for (int32 i = 0; i < fList.CountItems(); i++)
+		delete static_cast<ArchiveEntry*>(fList.ItemAt(i));
+}
+
+LhaListingParser::LhaListingParser(const Archiver& host, const struct tm& archiveTime,
+	BList& entries)
+	: fHost(host), fArchiveTime(archiveTime), fEntries(entries)
+{
+}
+
+bool LhaListingParser::Take(const char* line)
+{
+	if (fEnded)
+		return false;
+	if (!fStarted) {
+		fStarted = strstr(line, kDelimiter) != nullptr;
+		return true;
+	}
+	if (strstr(line, kDelimiter) != nullptr) {
+		fEnded = true;
+		return false;
+	}
+	if (!ParseMember(line)) {
+		fProblems << "lha: a listing line that could not be read: ";
+		fProblems.Append(line, 200);
+		fProblems << "\n";
+	}
+	return true;
+}
+
+bool LhaListingParser::ParseMember(const char* line)
+{
+	MemberFields f;
+	bool matched = line[0] == '[' ? scan_system_form(line, f) : scan_owner_form(line, f);
+	if (!matched)
+		return false;
+	// The name follows the one blank after the date.
+	const char* name = line + f.nameAt;
+	if (*name != '\0')
+		name++;
+
+	char month[8];
+	snprintf(month, sizeof(month), "%d", LhaMonthNumber(f.month));
+	char year[32];
+	if (strchr(f.yearOrTime, ':') != nullptr)
+		snprintf(year, sizeof(year), "%d", fArchiveTime.tm_year);
+	else
+		snprintf(year, sizeof(year), "%s", f.yearOrTime);
+	char hour[8], minute[8], second[8];
+	snprintf(hour, sizeof(hour), "%d", fArchiveTime.tm_hour);
+	snprintf(minute, sizeof(minute), "%d", fArchiveTime.tm_min);
+	snprintf(second, sizeof(second), "%d", fArchiveTime.tm_sec);
+
+	// Members of one day share their time (each gets the archive's time of day): a listing's
+	// dates repeat, and each conversion reads the time zone anew.
+	std::string day = std::string(f.day) + " " + month + " " + year;
+	if (day != fLastDay) {
+		struct tm brokenDown;
+		memset(&brokenDown, 0, sizeof(brokenDown));
+		fLastTime = 0;
+		fHost.MakeTime(&brokenDown, &fLastTime, f.day, month, year, hour, minute, second);
+		fHost.FormatDate(fLastDateText, sizeof(fLastDateText), &brokenDown);
+		fLastDay = day;
+	}
+	time_t when = fLastTime;
+	const char* dateText = fLastDateText;
+
+	size_t nameLength = strlen(name);
+	// lhasa lists the folder "./" as an empty name: its method tells it is one.
+	bool isFolder = (nameLength > 0 && name[nameLength - 1] == '/') || f.first[0] == 'd'
+		|| strcmp(f.method, "-lhd-") == 0;
+	fEntries.AddItem(new ArchiveEntry(isFolder, name, f.size, f.packed, dateText, when,
+		f.method, f.crc));
+	return true;
+}
+
+status_t ParseLhaListing(FILE* listing, const Archiver& host, const struct tm& archiveTime,
+	BList& entries, BString& problems, volatile bool* cancel)
+{
+	LhaListingParser parser(host, archiveTime, entries);
+	WholeLineReader reader(listing, LineReader::kListingReadSize, cancel);
+	while (reader.Next()) {
+		if (reader.TooLong()) {
+			problems << "lha: a listing line too long to read\n";
+			continue;
+		}
+		if (!parser.Take(reader.Line()))
+			break;
+	}
+	problems << parser.Problems();
+	// Whatever follows the listing (its totals) is read away.
+	while (!reader.Cancelled() && reader.Next()) {
+	}
+	return reader.Cancelled() ? RESULT_CANCELLED : RESULT_DONE;
+}

@@ -1,0 +1,182 @@
+// Adding, deleting and creating. Only jlha changes archives; lhasa answers either with its
+// usage. jlha renames the archive it changes to NAME.bak and leaves that behind, and an
+// interrupted run leaves a half-written archive: it works on a copy (WorkCopy) that replaces
+// the archive once the run succeeded.
+#include "LhaArchiver.h"
+
+#include "ArchiveLock.h"
+#include "ArchiverCodes.h"
+#include "LhaLines.h"
+#include "LhaListing.h"
+#include "LhaNames.h"
+#include "Progress.h"
+#include "Requests.h"
+#include "ToolRun.h"
+#include "WholeLines.h"
+#include "WorkCopy.h"
+
+#include <string.h>
+#include <sys/stat.h>
+
+namespace {
+
+const char* const kFrozen = "- Frozen(";
+const char* const kDeleted = "delete ";
+const size_t kDeletedLength = 7;
+const int kDeleteReadSize = 1032;
+
+}	// namespace
+
+status_t LhaArchiver::Add(bool creating, const char* folder, BMessage* files, BMessage* added,
+	BMessenger* progress, volatile bool* cancel)
+{
+	// The archive need not exist: lha makes a new one.
+	status_t checked = CheckAdd(*this, true, files);
+	(void)creating;
+	if (checked != RESULT_DONE)
+		return checked;
+	return RunModification(false, folder, files, nullptr, added, progress, cancel);
+}
+
+status_t LhaArchiver::Delete(char*& report, BMessage* request, BMessenger* progress,
+	volatile bool* cancel)
+{
+	status_t checked = CheckDelete(*this, request, report);
+	if (checked != RESULT_DONE)
+		return checked;
+	return RunModification(true, nullptr, nullptr, request, nullptr, progress, cancel);
+}
+
+status_t LhaArchiver::RunModification(bool deleting, const char* folder, BMessage* files,
+	BMessage* request, BMessage* added, BMessenger* progress, volatile bool* cancel)
+{
+	LhaTool tool = Tool();
+	if (tool == LHA_TOOL_UNKNOWN)
+		return -1;
+	if (tool == LHA_TOOL_LHASA) {
+		ReadErrorText(*this, "lha: this lha is lhasa, which can list, extract and test "
+			"archives but not add to them or delete from them\n");
+		return RESULT_NOT_SUPPORTED;
+	}
+	ArchiveLock lock(*this, cancel);
+	if (lock.Result() != RESULT_DONE)
+		return lock.Result();
+
+	std::vector<std::string> names;
+	if (!deleting) {
+		type_code type;
+		int32 count = 0;
+		files->GetInfo("path", &type, &count);
+		std::vector<std::string> renamed;
+		bool level0 = AddSwitch().EndsWith("0");
+		for (int32 i = 0; i < count; i++) {
+			const char* path;
+			if (files->FindString("path", i, &path) != B_OK)
+				continue;
+			names.push_back(path);
+			FindRenamedPaths(folder, path, level0, renamed);
+		}
+		// jlha would store these under other names ("?" for each character beyond
+		// Latin-1, "/" for a backslash at level 0): nothing is added rather than an archive
+		// whose names are not the files'.
+		if (!renamed.empty()) {
+			BString text;
+			for (const std::string& path : renamed)
+				text << "lha: \"" << path.c_str() << "\": jlha cannot store this name\n";
+			return Refused(text);
+		}
+	}
+
+	// jlha writes the new archive from the members it could read of the old one: whatever it
+	// cannot read (level 3 headers) would be gone. An archive that lists with trouble, or
+	// with fewer members than lhasa finds, is left alone.
+	std::vector<std::string> members;
+	struct stat existing;
+	if (deleting || stat(fArchivePath.Path(), &existing) == 0) {
+		LhaEntries fresh;
+		const BList* listing = nullptr;
+		status_t listed = CurrentListing(fresh.List(), listing);
+		// An empty listing was set against lhasa's as it was read.
+		if (listed == RESULT_DONE && listing->CountItems() > 0)
+			listed = CountCheckedByLhasa(listing->CountItems());
+		if (listed == RESULT_DONE && deleting && request != nullptr)
+			listed = ExactMembers(request, true, members, *listing);
+		if (listed != RESULT_DONE)
+			return listed;
+	}
+
+	// The tool names its backup after the archive: a short leaf keeps both within limits.
+	WorkCopy copy(fArchivePath.Path(), WorkCopyNames::Fixed("lha", "work.lzh"));
+	if (copy.InitCheck() != B_OK)
+		return copy.Failure(*this);
+
+	fPipeMgr.FlushArgs();
+	fPipeMgr << fLhaPath << (deleting ? BString("-d") : AddSwitch()) << copy.Path();
+	for (const std::string& name : deleting ? members : names)
+		fPipeMgr << name.c_str();
+	if (folder != nullptr && !deleting)
+		fPipeMgr.SetWorkingDirectory(folder);
+
+	// The added paths are handed over only once they are in the archive.
+	BMessage reported;
+	char* unused = nullptr;
+	BString errors;
+	int exitStatus = -1;
+	ToolRun run;
+	if (deleting)
+		run.parser = [&](FILE* output) { return ReadDelete(output, unused, progress, cancel); };
+	else
+		run.parser = [&](FILE* output) { return ReadAdd(output, &reported, progress, cancel); };
+	run.errors = ERRORS_AS_TEXT;
+	run.errorText = &errors;
+	run.exitStatus = &exitStatus;
+	run.flushAfter = true;
+	status_t result = RunTool(*this, run);
+	fProblems.SetTo("");
+	result = CheckedResult(result, exitStatus, errors);
+	if (result == RESULT_DONE) {
+		fListedValid = false;
+		result = copy.CommitFor(*this, cancel);
+	}
+	if (result == RESULT_DONE && added != nullptr) {
+		const char* path;
+		for (int32 i = 0; reported.FindString("path", i, &path) == B_OK; i++)
+			added->AddString("path", path);
+	}
+	if (result != -1)
+		SetMimeType();
+	return result;
+}
+
+status_t LhaArchiver::ReadAdd(FILE* output, BMessage* added, BMessenger* progress,
+	volatile bool* cancel)
+{
+	ProgressSender sender(progress);
+	CharLineReader reader(output, cancel);
+	while (reader.Next()) {
+		BString path;
+		if (!reader.EndedByLineFeed() || !PathBeforeMarker(reader.Line(), kFrozen, path))
+			continue;
+		if (added != nullptr)
+			added->AddString("path", path);
+		sender.Send(LeafFromPath(path.String()));
+	}
+	return reader.Cancelled() ? RESULT_CANCELLED : RESULT_DONE;
+}
+
+status_t LhaArchiver::ReadDelete(FILE* output, char*& report, BMessenger* progress,
+	volatile bool* cancel)
+{
+	(void)report;
+	fDone.clear();
+	ProgressSender sender(progress);
+	WholeLineReader reader(output, kDeleteReadSize, cancel);
+	while (reader.Next()) {
+		const char* line = reader.Line();
+		if (strncmp(line, kDeleted, kDeletedLength) != 0)
+			continue;
+		fDone.push_back(line + kDeletedLength);
+		sender.Send(FinalPathComponent(line + kDeletedLength));
+	}
+	return reader.Cancelled() ? RESULT_CANCELLED : RESULT_DONE;
+}

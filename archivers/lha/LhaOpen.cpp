@@ -1,0 +1,134 @@
+// Listing an archive.
+#include "LhaArchiver.h"
+
+#include "ArchiverCodes.h"
+#include "LhaListing.h"
+#include "ToolRun.h"
+
+#include <string.h>
+
+namespace {
+
+// lha says this of an archive without members; it is no error.
+const char* const kEmptyArchive = ":  zipfile is empty";
+
+// The archive file's local modification time; the epoch when it cannot be read.
+struct tm archive_time(const Archiver& archiver)
+{
+	struct tm local;
+	memset(&local, 0, sizeof(local));
+	time_t modified = 0;
+	BEntry entry(archiver.fArchivePath.Path(), true);
+	if (entry.GetModificationTime(&modified) != B_OK)
+		modified = 0;
+	localtime_r(&modified, &local);
+	return local;
+}
+
+}	// namespace
+
+status_t LhaArchiver::Open(entry_ref* archive, BMessage* request)
+{
+	(void)request;
+	if (archive == nullptr)
+		return RESULT_ARCHIVE_MISSING;
+	fArchiveRef = *archive;
+	fArchivePath.SetTo(archive);
+	struct stat before;
+	fListedValid = false;
+	bool stamped = stat(fArchivePath.Path(), &before) == 0;
+	status_t result = ListMembers(fEntriesList);
+	fListed = before;
+	fListedValid = stamped && result == RESULT_DONE;
+	return result;
+}
+
+status_t LhaArchiver::CurrentListing(BList& fresh, const BList*& listing)
+{
+	struct stat now;
+	if (fListedValid && fEntriesList.CountItems() > 0 && stat(fArchivePath.Path(), &now) == 0
+		&& now.st_dev == fListed.st_dev && now.st_ino == fListed.st_ino
+		&& now.st_size == fListed.st_size
+		&& now.st_mtim.tv_sec == fListed.st_mtim.tv_sec
+		&& now.st_mtim.tv_nsec == fListed.st_mtim.tv_nsec) {
+		listing = &fEntriesList;
+		return RESULT_DONE;
+	}
+	listing = &fresh;
+	return ListMembers(fresh);
+}
+
+status_t LhaArchiver::ListMembers(BList& entries)
+{
+	fPipeMgr.FlushArgs();
+	fPipeMgr << fLhaPath << "-v" << fArchivePath.Path();
+
+	int32 before = entries.CountItems();
+	BString errors;
+	int exitStatus = -1;
+	ToolRun run;
+	run.parser = [&](FILE* listing) { return ReadListing(listing, entries); };
+	run.errors = ERRORS_AS_TEXT;
+	run.errorText = &errors;
+	run.exitStatus = &exitStatus;
+	status_t result = RunTool(*this, run);
+	if (result == -1)
+		return result;
+	// The error stream decides, as ReadErrStream reads it with the empty archive's note
+	// tolerated; then what else the run showed.
+	status_t read = ReadErrorText(*this, errors, kEmptyArchive);
+	result = CheckedResult(read, exitStatus, BString());
+	// Both programs stop without a word at a header they cannot read: an archive damaged or
+	// cut in a header lists as a shorter one, and nothing they print tells the two apart. A
+	// cut in a member's data shows when the data is read (Test, Extract). jlha also lists an
+	// archive of level 3 headers as empty.
+	int32 listed = entries.CountItems() - before;
+	if (result == RESULT_DONE && listed == 0 && Tool() == LHA_TOOL_JLHA)
+		result = CountCheckedByLhasa(listed);
+	return result;
+}
+
+// jlha stops without a word at the first level 3 header, so an archive of them lists as empty
+// and one that has them further on as the members before. lhasa reads them: where it is
+// installed, its listing of the same archive tells whether jlha left members out.
+status_t LhaArchiver::CountCheckedByLhasa(int32 listed)
+{
+	char lhasa[sizeof(fLhaPath)];
+	if (!IsBinaryFound(lhasa, "lhasa"))
+		return RESULT_DONE;
+	fPipeMgr.FlushArgs();
+	fPipeMgr << lhasa << "-v" << fArchivePath.Path();
+	LhaEntries second;
+	BString problems;
+	struct tm unused;
+	memset(&unused, 0, sizeof(unused));
+	ToolRun run;
+	run.parser = [&](FILE* listing) {
+		return ParseLhaListing(listing, *this, unused, second.List(), problems);
+	};
+	run.errorPipe = false;
+	int exitStatus = -1;
+	run.exitStatus = &exitStatus;
+	run.flushAfter = true;
+	// Only a count lhasa read without trouble is set against jlha's.
+	if (RunTool(*this, run) != RESULT_DONE || exitStatus != 0 || !problems.IsEmpty()
+		|| second.List().CountItems() <= listed)
+		return RESULT_DONE;
+	BString text;
+	text << "lha: jlha lists " << listed << " of the archive's "
+		<< second.List().CountItems()
+		<< " members (lhasa lists them all): jlha cannot read its other headers\n";
+	return Refused(text);
+}
+
+status_t LhaArchiver::ReadOpen(FILE* listing)
+{
+	return ReadListing(listing, fEntriesList);
+}
+
+status_t LhaArchiver::ReadListing(FILE* listing, BList& entries)
+{
+	fProblems.SetTo("");
+	struct tm modified = archive_time(*this);
+	return ParseLhaListing(listing, *this, modified, entries, fProblems);
+}

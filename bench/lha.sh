@@ -1,0 +1,52 @@
+#!/bin/sh
+# fmt_lha beside the bare lha (jlha): the archive command's listing of 10,000 members, and the
+# add-on listing and extracting 100,000 members with progress.
+# Usage: bench/lha.sh [BUILD_DIR] [RUNS]   (BUILD_DIR defaults to ./build; build addon_bench and
+# fmt_lha there first; the first part also uses the archive command). Target: listing <= 1.05
+# (ratio of medians), both reading through a pipe. The add-on's extraction also reads every
+# written file back against its listed CRC, which jlha does not check: its ratio says what that
+# costs.
+. "$(cd "$(dirname "$0")" && pwd)/common.sh"
+
+# pair_pipes RUNS A B: runs the shell commands A and B in turn, RUNS times each, and prints the
+# medians of their wall times and their ratio.
+pair_pipes() {
+	python3 - "$@" <<'PAIRS'
+import statistics, subprocess, sys, time
+runs, first, second = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+times = {first: [], second: []}
+for _ in range(runs + 1):
+    for command in (first, second):
+        start = time.monotonic()
+        subprocess.run(["sh", "-c", command], stdout=subprocess.DEVNULL, check=True)
+        times[command].append(time.monotonic() - start)
+a, b = (statistics.median(times[c][1:]) for c in (first, second))
+print(f"median   command {a:.4f} s   tool {b:.4f} s\nratio    {a / b:.3f} (medians)")
+PAIRS
+}
+
+# The archive command against the bare tool's short listing, 10,000 members, both read through a
+# pipe.
+mkdir "$work/ten"
+for folder in $(seq 0 9); do
+	mkdir "$work/ten/d$folder"
+	(cd "$work/ten/d$folder" && touch $(seq -f "member-%04g.txt" 0 999))
+done
+(cd "$work/ten" && lha -a2 "$work/ten.lzh" . >/dev/null)
+rm -rf "$work/ten"
+echo "== archive list of 10,000 members beside lha l"
+pair_pipes "$runs" "'$build/bin/archive' list '$work/ten.lzh' | cat" "lha l '$work/ten.lzh' | cat"
+echo
+
+make_many "$work/many"
+(cd "$work/many" && lha -a2 "$work/many.lzh" . >/dev/null)
+rm -rf "$work/many"
+
+# The add-on reads the tool's output through a pipe: so does the bare tool here.
+echo "== listing $(lha -v "$work/many.lzh" | grep -c -- '-lh') members"
+"$bench" --addon fmt_lha --op list --archive "$work/many.lzh" --runs "$runs" \
+	-- sh -c 'lha -v "$1" | cat' sh "$work/many.lzh"
+echo
+echo "== extracting the same members"
+"$bench" --addon fmt_lha --op extract --archive "$work/many.lzh" --runs "$runs" \
+	-- sh -c 'lha -xfw="$1" "$2" | cat' sh {dest} "$work/many.lzh"

@@ -1,0 +1,212 @@
+// Listing and the settings menu against the stand-in lha.
+#include "LhaTestSupport.h"
+
+#include "ArchiverCodes.h"
+
+#include <MenuItem.h>
+
+#include <sys/stat.h>
+#include <time.h>
+#include <utime.h>
+
+namespace {
+
+const char* const kHeader =
+	"out  PERMSSN    UID  GID    PACKED    SIZE  RATIO METHOD CRC     STAMP          NAME\n"
+	"out ---------- ----------- ------- ------- ------ ---------- ------------ -------------\n";
+const char* const kFooter =
+	"out ---------- ----------- ------- ------- ------ ---------- ------------ -------------\n"
+	"out  Total         1 files      27     600   4.5%            Mar 05 10:20\n";
+
+struct Listed {
+	std::string path;
+	bool folder;
+	std::string size;
+	std::string packed;
+	std::string method;
+	std::string crc;
+	time_t time;
+};
+
+class LhaListingTest : public LhaContractTest {
+protected:
+	// The archive file's own time: its time of day goes to every member.
+	void SetArchiveTime(int year, int month, int day, int hour, int minute)
+	{
+		time_t stamp = LocalTime(year, month, day, hour, minute);
+		struct utimbuf times = {stamp, stamp};
+		utime(Archive().c_str(), &times);
+	}
+
+	std::vector<Listed> Open(const std::string& members, status_t expected = RESULT_DONE)
+	{
+		fStandIn.Script("lha", std::string(kHeader) + members + kFooter);
+		entry_ref ref = RefFor(Archive());
+		EXPECT_EQ(expected, Lha()->Open(&ref, nullptr));
+		std::vector<Listed> listed;
+		for (int32 i = 0; i < Lha()->fEntriesList.CountItems(); i++) {
+			ArchiveEntry* entry = static_cast<ArchiveEntry*>(Lha()->fEntriesList.ItemAt(i));
+			listed.push_back({entry->fPathStr, entry->fIsDir, entry->fSizeStr, entry->fPackedStr,
+				entry->fMethodStr, entry->fCRCStr, entry->fDateTime});
+		}
+		return listed;
+	}
+};
+
+}	// namespace
+
+TEST_F(LhaListingTest, OpenRunsTheVerboseListingOfTheArchive)
+{
+	Open("out [generic]     1       1 100.0% -lh0- 0001 Mar 05  2024 one\n");
+	ASSERT_EQ(1u, fStandIn.Calls().size());
+	EXPECT_EQ((Args{"-v", Archive()}), LastArgs());
+	EXPECT_EQ(fStandIn.ToolPath("lha"), fStandIn.LastCall().args[0]);
+}
+
+TEST_F(LhaListingTest, EveryFormOfMemberLineGivesTheSameFields)
+{
+	SetArchiveTime(2026, 11, 30, 14, 5);
+	struct Case {
+		const char* line;
+		Listed expected;
+	} cases[] = {
+		// The Part's two forms, and what jlha and lhasa print today.
+		{"out [generic]                   27     600   4.5% -lh5- 0699 Mar 05  2024 plain.txt",
+			{"plain.txt", false, "600", "27", "-lh5-", "0699", LocalTime(2024, 3, 5, 14, 5)}},
+		{"out -rw-r--r--  1000/1000       27     600   4.5% -lh5- 0699 Mar  5  2024 plain.txt",
+			{"plain.txt", false, "600", "27", "-lh5-", "0699", LocalTime(2024, 3, 5, 14, 5)}},
+		{"out [MS-DOS]                    12      12 100.0% -lh0- 444c Mar  5  2024 dos.txt",
+			{"dos.txt", false, "12", "12", "-lh0-", "444c", LocalTime(2024, 3, 5, 14, 5)}},
+		{"out [Mac OS]                    12      12 100.0% -lh0- 683f Mar  5  2024 mac os.txt",
+			{"mac os.txt", false, "12", "12", "-lh0-", "683f", LocalTime(2024, 3, 5, 14, 5)}},
+		// A time of day instead of a year: the archive's year.
+		{"out [generic]                   27     600   4.5% -lh5- 0699 Nov 30 10:20 recent",
+			{"recent", false, "600", "27", "-lh5-", "0699", LocalTime(2026, 11, 30, 14, 5)}},
+		{"out [generic]                   27     600   4.5% -lh5- 0699 DEC 01  2025 capitals",
+			{"capitals", false, "600", "27", "-lh5-", "0699", LocalTime(2025, 12, 1, 14, 5)}},
+		{"out [generic]                   27     600   4.5% -lh5- 0699 Foo 07  2025 no month",
+			{"no month", false, "600", "27", "-lh5-", "0699", LocalTime(2025, 1, 7, 14, 5)}},
+		// Folders: by the "/" or by the permissions.
+		{"out [generic]                    0       0 ****** -lhd- 0000 Mar 05  2024 unix dir/",
+			{"unix dir/", true, "0", "0", "-lhd-", "0000", LocalTime(2024, 3, 5, 14, 5)}},
+		{"out drwxr-xr-x  1000/1000        0       0 ****** -lhd- 0000 Mar  5  2024 d",
+			{"d", true, "0", "0", "-lhd-", "0000", LocalTime(2024, 3, 5, 14, 5)}},
+		// lhasa lists the folder "./" with an empty name.
+		{"out [generic]                    0       0 ****** -lhd- 0000 Dec 22 04:09 ",
+			{"", true, "0", "0", "-lhd-", "0000", LocalTime(2026, 12, 22, 14, 5)}},
+		// Only the one blank before the name is the listing's.
+		{"out [generic]                    1       1 100.0% -lh0- 0001 Mar 05  2024   two  blanks ",
+			{"  two  blanks ", false, "1", "1", "-lh0-", "0001", LocalTime(2024, 3, 5, 14, 5)}},
+	};
+	for (const Case& c : cases) {
+		Lha()->ClearEntries();
+		std::vector<Listed> listed = Open(std::string(c.line) + "\n");
+		ASSERT_EQ(1u, listed.size()) << c.line;
+		const Listed& got = listed[0];
+		EXPECT_EQ(c.expected.path, got.path) << c.line;
+		EXPECT_EQ(c.expected.folder, got.folder) << c.line;
+		EXPECT_EQ(c.expected.size, got.size) << c.line;
+		EXPECT_EQ(c.expected.packed, got.packed) << c.line;
+		EXPECT_EQ(c.expected.method, got.method) << c.line;
+		EXPECT_EQ(c.expected.crc, got.crc) << c.line;
+		EXPECT_EQ(c.expected.time, got.time) << c.line;
+	}
+}
+
+TEST_F(LhaListingTest, EmptyArchiveAndTextAroundTheListing)
+{
+	EXPECT_TRUE(Open("").empty());
+	// Lines before the header and after the closing dashes are not members.
+	fStandIn.Script("lha", std::string("out stray text\n") + kHeader
+		+ "out [generic]     1       1 100.0% -lh0- 0001 Mar 05  2024 one\n" + kFooter
+		+ "out [generic]     1       1 100.0% -lh0- 0001 Mar 05  2024 after\n");
+	Lha()->ClearEntries();
+	entry_ref ref = RefFor(Archive());
+	EXPECT_EQ(RESULT_DONE, Lha()->Open(&ref, nullptr));
+	EXPECT_EQ((std::vector<std::pair<std::string, bool>>{{"one", false}}), EntryNames(Lha()));
+}
+
+TEST_F(LhaListingTest, FailuresOfTheListingAreReported)
+{
+	struct Case {
+		const char* what;
+		std::string script;
+		status_t expected;
+	} cases[] = {
+		{"error stream", std::string(kHeader) + kFooter + "err LHa: Fatal error: Unkonwn header",
+			RESULT_ERRORS_FOUND},
+		{"empty archive note", std::string(kHeader) + kFooter + "err x.lzh:  zipfile is empty",
+			RESULT_DONE},
+		// lhasa's answer for an archive it cannot read.
+		{"exit status", std::string(kHeader) + kFooter + "exit 255", RESULT_ERRORS_FOUND},
+		{"unreadable member line", std::string(kHeader) + "out garbage\n" + kFooter,
+			RESULT_ERRORS_FOUND},
+	};
+	for (const Case& c : cases) {
+		fStandIn.Script("lha", c.script);
+		Lha()->ClearEntries();
+		Lha()->ClearErrorText();
+		entry_ref ref = RefFor(Archive());
+		EXPECT_EQ(c.expected, Lha()->Open(&ref, nullptr)) << c.what << Lha()->ErrorText();
+	}
+}
+
+TEST_F(LhaListingTest, WhereJlhaListsNothingLhasaCountsTheMembers)
+{
+	// jlha lists an archive of level 3 headers as empty, and says nothing more; lhasa reads
+	// them. Only a listing lhasa read cleanly counts against jlha's.
+	const std::string two = std::string(kHeader)
+		+ "out [Unix]     1       1 100.0% -lh0- 0001 Mar  5  2024 one\n"
+		+ "out [Unix]     1       1 100.0% -lh0- 0001 Mar  5  2024 two\n" + kFooter;
+	struct Case {
+		const char* what;
+		std::string lhasa;
+		status_t expected;
+	} cases[] = {
+		{"members jlha left out", two, RESULT_ERRORS_FOUND},
+		{"an empty archive to both", std::string(kHeader) + kFooter, RESULT_DONE},
+		{"lhasa failed", two + "exit 255", RESULT_DONE},
+		{"a line lhasa's listing could not give", std::string(kHeader) + "out garbage\n"
+			+ kFooter, RESULT_DONE},
+	};
+	for (const Case& c : cases) {
+		fStandIn.Script("lhasa", c.lhasa);
+		Lha()->ClearEntries();
+		Lha()->ClearErrorText();
+		Open("", c.expected);
+		EXPECT_EQ((Args{fStandIn.ToolPath("lhasa"), "-v", Archive()}),
+			fStandIn.LastCall().args) << c.what;
+		if (c.expected != RESULT_DONE) {
+			EXPECT_NE(nullptr, strstr(Lha()->ErrorText(), "jlha lists 0 of the archive's 2 "
+				"members")) << Lha()->ErrorText();
+		}
+	}
+}
+
+TEST_F(LhaListingTest, MenuGivesTheAddSwitch)
+{
+	struct Case {
+		const char* level;
+		bool compatible;
+		const char* expected;
+	} cases[] = {
+		{"2 (Best)", false, "-a2"},
+		{"0 (Fastest)", false, "-a0"},
+		{"1", false, "-a1"},
+		{"2 (Best)", true, "-ag2"},
+		{"0 (Fastest)", true, "-ag0"},
+	};
+	BMenu* menu = Lha()->fSettingsMenu;
+	ASSERT_EQ(2, menu->CountItems());
+	EXPECT_STREQ("Header Level", menu->SubmenuAt(0)->Name());
+	EXPECT_STREQ("Other Options", menu->SubmenuAt(1)->Name());
+	EXPECT_TRUE(menu->FindItem("2 (Best)")->IsMarked());
+	EXPECT_FALSE(menu->FindItem("LHarc compatible format")->IsMarked());
+	BMessage files = PathsMessage({"x"});
+	for (const Case& c : cases) {
+		SetMark(c.level, true);
+		SetMark("LHarc compatible format", c.compatible);
+		EXPECT_EQ(RESULT_DONE, Lha()->Add(false, nullptr, &files, nullptr, nullptr, nullptr));
+		EXPECT_EQ(c.expected, LastArgs().at(0)) << c.level << c.compatible;
+	}
+}
