@@ -1,5 +1,7 @@
 #include "Json.h"
 
+#include "Printable.h"
+
 #include <stdio.h>
 
 namespace {
@@ -7,17 +9,10 @@ namespace {
 // Length of the UTF-8 character at text[i], or 0 when the bytes there are not one.
 size_t Utf8Length(const std::string& text, size_t i)
 {
-	unsigned char lead = (unsigned char)text[i];
-	size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3
-		: (lead >> 3) == 0x1E ? 4 : 0;
-	if (length == 0 || i + length > text.size())
-		return 0;
-	for (size_t k = 1; k < length; k++)
-		if (((unsigned char)text[i + k] & 0xC0) != 0x80)
-			return 0;
-	if (length == 2 && lead < 0xC2)
-		return 0;	// overlong
-	return length;
+	if ((unsigned char)text[i] < 0x80)
+		return 1;
+	unsigned codePoint;
+	return Utf8SequenceAt(reinterpret_cast<const unsigned char*>(text.c_str()) + i, codePoint);
 }
 
 std::string Pad(int indent)

@@ -2,11 +2,7 @@
 
 #include <vector>
 
-namespace {
-
-// The length of the well-formed UTF-8 sequence at c (2 to 4), its code point in codePoint; 0
-// where the bytes there are no such sequence.
-int SequenceAt(const unsigned char* c, unsigned& codePoint)
+int Utf8SequenceAt(const unsigned char* c, unsigned& codePoint)
 {
 	int length;
 	if (*c >= 0xc2 && *c <= 0xdf) {
@@ -33,6 +29,8 @@ int SequenceAt(const unsigned char* c, unsigned& codePoint)
 	return length;
 }
 
+namespace {
+
 bool IsWide(unsigned codePoint)
 {
 	return (codePoint >= 0x1100 && codePoint <= 0x115f) || (codePoint >= 0x2e80
@@ -54,7 +52,7 @@ std::vector<Character> CharactersOf(const std::string& text)
 	const unsigned char* bytes = (const unsigned char*)text.c_str();
 	for (size_t i = 0; i < text.size();) {
 		unsigned codePoint = 0;
-		int length = bytes[i] >= 0x80 ? SequenceAt(bytes + i, codePoint) : 1;
+		int length = bytes[i] >= 0x80 ? Utf8SequenceAt(bytes + i, codePoint) : 1;
 		if (length == 0)
 			length = 1;
 		characters.push_back({i, (size_t)length, length > 1 && IsWide(codePoint) ? 2u : 1u});
@@ -117,7 +115,7 @@ std::string Printable(const char* text, bool keepLines)
 			continue;
 		}
 		unsigned codePoint = 0;
-		int length = SequenceAt(c, codePoint);
+		int length = Utf8SequenceAt(c, codePoint);
 		if (length == 0) {
 			// A byte of another encoding: 0x80 to 0x9f are C1 controls to a terminal that reads
 			// bytes (0x9b starts an escape sequence); the others are shown as they are.

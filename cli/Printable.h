@@ -9,6 +9,11 @@
 // outside UTF-8) as "?"; with keepLines, line ends and tabs stay, for text printed as lines.
 std::string Printable(const char* text, bool keepLines = false);
 
+// The length of the well-formed UTF-8 sequence at c (2 to 4, c ended by a NUL at the latest),
+// its code point in codePoint; 0 where the bytes there are no such sequence (overlong forms,
+// surrogates and values past U+10FFFF included).
+int Utf8SequenceAt(const unsigned char* c, unsigned& codePoint);
+
 // The columns a terminal gives the text: a character of the wide East Asian ranges takes two,
 // any other character one.
 size_t ColumnsOf(const std::string& text);

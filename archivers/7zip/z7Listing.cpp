@@ -156,6 +156,9 @@ status_t z7Archiver::ReadOpen(FILE* listing)
 		dates.Convert(*this, fields, modified, dateText);
 		std::string path = reader.Length() > kNameColumn
 			? std::string(line + kNameColumn, reader.Length() - kNameColumn) : "";
+		// A member line without a name is none the host could show.
+		if (path.empty())
+			continue;
 		bool folder = strchr(fields.attributes, 'D') != nullptr;
 		if (folder)
 			path += "/";

@@ -42,7 +42,7 @@ bool scan_owner_form(const char* line, MemberFields& f)
 bool scan_system_form(const char* line, MemberFields& f)
 {
 	const char* close = strchr(line, ']');
-	if (close == nullptr || close - line >= (long)sizeof(f.first))
+	if (close == nullptr || close - line + 1 >= (long)sizeof(f.first))
 		return false;
 	size_t length = close - line + 1;
 	memcpy(f.first, line, length);
@@ -141,6 +141,10 @@ bool LhaListingParser::ParseMember(const char* line)
 	// lhasa lists the folder "./" as an empty name: its method tells it is one.
 	bool isFolder = (nameLength > 0 && name[nameLength - 1] == '/') || f.first[0] == 'd'
 		|| strcmp(f.method, "-lhd-") == 0;
+	// The archive's own top folder is no member to show; a file without a name is no line of
+	// a listing.
+	if (nameLength == 0)
+		return isFolder;
 	fEntries.AddItem(new ArchiveEntry(isFolder, name, f.size, f.packed, dateText, when,
 		f.method, f.crc));
 	return true;

@@ -82,6 +82,11 @@ status_t RarArchiver::ReadOpen(FILE* listing)
 		if (!parser.Take(reader.Line()))
 			continue;
 		const RarListedMember& member = parser.Member();
+		// A member without a name (a damaged name line) is no entry the host could show.
+		if (member.path.empty() || member.path == "/") {
+			result = RESULT_ERRORS_FOUND;
+			continue;
+		}
 		if (member.encrypted)
 			fPasswordRequired = true;
 		dates.Convert(*this, member);

@@ -64,12 +64,13 @@ status_t JudgeUnzipEnd(Archiver& archiver, status_t textResult, int exitStatus)
 bool UnzipTakesJunkAttributes(Archiver& archiver)
 {
 	static std::mutex lock;
-	static std::map<std::string, bool>* answers = new std::map<std::string, bool>;
+	// Kept by value, so that unloading the add-on frees it.
+	static std::map<std::string, bool> answers;
 	ZipArchiver& zip = static_cast<ZipArchiver&>(archiver);
 	{
 		std::lock_guard<std::mutex> guard(lock);
-		auto known = answers->find(zip.fUnzipPath);
-		if (known != answers->end())
+		auto known = answers.find(zip.fUnzipPath);
+		if (known != answers.end())
 			return known->second;
 	}
 	// With the switch, unzip goes on to complain about /dev/null; without it, it prints its
@@ -93,7 +94,7 @@ bool UnzipTakesJunkAttributes(Archiver& archiver)
 		return true;	// not learned: the switch as the menu asks for it
 	bool takes = !usage && exitStatus != 10;
 	std::lock_guard<std::mutex> guard(lock);
-	(*answers)[zip.fUnzipPath] = takes;
+	answers[zip.fUnzipPath] = takes;
 	return takes;
 }
 

@@ -165,7 +165,8 @@ TEST_F(Z7ListingTest, HeaderIsFoundByItsColumnLineWhateverItsLength)
 			{"real"}},
 		{"no date", Lines(3) + kColumns
 			+ "out                     ....A            6            6  undated\n", {"undated"}},
-		{"short line", Lines(3) + kColumns + "out 2026-12-22 03:57:19 ....A 6\n", {""}},
+		// A member line without a name gives no entry the host could not show.
+		{"short line", Lines(3) + kColumns + "out 2026-12-22 03:57:19 ....A 6\n", {}},
 		{"unreadable line", Lines(3) + kColumns + "out garbage here\n", {}},
 		{"long name", Lines(3) + kColumns
 			+ "out 2026-12-22 03:57:19 ....A            6            6  "

@@ -91,9 +91,6 @@ TEST_F(LhaListingTest, EveryFormOfMemberLineGivesTheSameFields)
 			{"unix dir/", true, "0", "0", "-lhd-", "0000", LocalTime(2024, 3, 5, 14, 5)}},
 		{"out drwxr-xr-x  1000/1000        0       0 ****** -lhd- 0000 Mar  5  2024 d",
 			{"d", true, "0", "0", "-lhd-", "0000", LocalTime(2024, 3, 5, 14, 5)}},
-		// lhasa lists the folder "./" with an empty name.
-		{"out [generic]                    0       0 ****** -lhd- 0000 Dec 22 04:09 ",
-			{"", true, "0", "0", "-lhd-", "0000", LocalTime(2026, 12, 22, 14, 5)}},
 		// Only the one blank before the name is the listing's.
 		{"out [generic]                    1       1 100.0% -lh0- 0001 Mar 05  2024   two  blanks ",
 			{"  two  blanks ", false, "1", "1", "-lh0-", "0001", LocalTime(2024, 3, 5, 14, 5)}},
@@ -111,6 +108,14 @@ TEST_F(LhaListingTest, EveryFormOfMemberLineGivesTheSameFields)
 		EXPECT_EQ(c.expected.crc, got.crc) << c.line;
 		EXPECT_EQ(c.expected.time, got.time) << c.line;
 	}
+	// lhasa lists the archive's top folder "./" with an empty name: no member to show. A file
+	// line without a name is no line of a listing.
+	Lha()->ClearEntries();
+	EXPECT_TRUE(Open("out [generic]                    0       0 ****** -lhd- 0000 Dec 22 04:09 \n")
+		.empty());
+	Lha()->ClearEntries();
+	EXPECT_TRUE(Open("out [MS-DOS]   12   12 100.0% -lh0- 444c Mar  5  2024 \n",
+		RESULT_ERRORS_FOUND).empty());
 }
 
 TEST_F(LhaListingTest, EmptyArchiveAndTextAroundTheListing)

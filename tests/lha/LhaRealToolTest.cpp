@@ -78,7 +78,6 @@ protected:
 		fAddon.reset(new LoadedAddon("fmt_lha"));
 		ASSERT_NE(nullptr, fAddon->Get()) << fAddon->Error();
 		ASSERT_EQ(RESULT_DONE, (*fAddon)->fError) << "lha is installed";
-		(*fAddon)->BuildDefaultMenu();
 	}
 
 	Archiver* Lha() { return fAddon->Get(); }

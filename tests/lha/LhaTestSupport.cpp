@@ -13,7 +13,6 @@ LhaContractTest::LhaContractTest()
 	// lhasa too, as the second reader where jlha lists nothing: no real tool runs here.
 	WriteFile(Archive(), "the stand-in reads no archive\n");
 	fAddon.reset(new LoadedAddon("fmt_lha"));
-	(*fAddon)->BuildDefaultMenu();
 	UseArchive(Archive());
 }
 
