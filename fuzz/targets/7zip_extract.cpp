@@ -1,0 +1,8 @@
+// 7za's "x -bb1" lines.
+#include "FuzzSupport.h"
+#include "z7Archiver.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+	return FuzzExtract<z7Archiver>(data, size);
+}

@@ -1,0 +1,8 @@
+// rar's "a" lines, and the paths handed back as added.
+#include "FuzzSupport.h"
+#include "RarArchiver.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+	return FuzzAdd<RarArchiver>(data, size);
+}
