@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -24,6 +26,27 @@ std::mutex sLock;
 std::function<void()> sRestore;
 const AddonCatalog* sCatalog = nullptr;
 std::string sLeftover;
+
+// How long a leaving command waits for the running operation to return once its tools are
+// ended: it returns at once then, and its own cleanup (an add-on's new file beside the
+// archive, the locks it holds) runs before the process ends.
+const auto kOperationReturnWait = std::chrono::milliseconds(3000);
+std::mutex sOperationLock;
+std::condition_variable sOperationReturned;
+bool sOperationRunning = false;
+
+void WaitForTheOperation()
+{
+	std::unique_lock<std::mutex> lock(sOperationLock);
+	sOperationReturned.wait_for(lock, kOperationReturnWait, [] { return !sOperationRunning; });
+}
+
+void OperationReturned()
+{
+	std::lock_guard<std::mutex> lock(sOperationLock);
+	sOperationRunning = false;
+	sOperationReturned.notify_all();
+}
 
 void Say(const char* text)
 {
@@ -50,6 +73,10 @@ int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
 	// SIGTERM first (zip then removes its temporary file), SIGKILL after a short grace. Each
 	// run's own thread reaps its tool: nothing here waits for a child, so that no run's exit
 	// is taken from it.
+	PipeMgr::KillAllTools();
+	// The operation's runs now fail and no new tool starts: it returns and cleans up after
+	// itself. A tool it started just before leaving began is ended too.
+	WaitForTheOperation();
 	PipeMgr::KillAllTools();
 	if (!sLeftover.empty())
 		unlink(sLeftover.c_str());
@@ -104,6 +131,11 @@ volatile bool* CancelFlag()
 
 void SetCancellable(bool cancellable)
 {
+	{
+		std::lock_guard<std::mutex> lock(sOperationLock);
+		sOperationRunning = cancellable;
+		sOperationReturned.notify_all();
+	}
 	sCancellable = cancellable;
 }
 
@@ -127,6 +159,9 @@ void SetLeftover(const std::string& path)
 
 void HoldIfLeaving()
 {
+	if (!sLeaving)
+		return;
+	OperationReturned();
 	while (sLeaving)
 		pause();	// the signals are blocked here: only the signal thread's _exit ends this
 }

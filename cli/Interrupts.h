@@ -17,7 +17,9 @@ void Start();
 
 // The flag handed to the add-ons; written by the signal thread, read by the parsers.
 volatile bool* CancelFlag();
-// Whether a Ctrl-C now asks the running operation to stop (else it leaves at once).
+// Whether a Ctrl-C now asks the running operation to stop (else it leaves at once). True while
+// an operation runs: leaving at once ends its tools, then waits a few seconds at most for it
+// to return (HoldIfLeaving), so that what it made is removed by its own cleanup.
 void SetCancellable(bool cancellable);
 // What to put back before leaving at once (the terminal's echo while a password is typed).
 void SetRestore(std::function<void()> restore);
@@ -29,7 +31,8 @@ void SetLeftover(const std::string& path);
 
 // Once leaving at once has started, the tools are being ended and their runs fail: a thread
 // that would report a failure or finish the command calls this first, and then waits here,
-// silent, for the signal thread to end the process with its own status and line.
+// silent, for the signal thread to end the process with its own status and line. Its arrival
+// tells the signal thread that the operation has returned.
 void HoldIfLeaving();
 
 }	// namespace Interrupts

@@ -3,6 +3,7 @@
 #include "FileTree.h"
 
 #include <PipeMgr.h>
+#include <ScratchFiles.h>
 
 #include <errno.h>
 #include <fcntl.h>
@@ -93,8 +94,10 @@ ReplacementFile::ReplacementFile(const char* target, bool followLink,
 
 ReplacementFile::~ReplacementFile()
 {
-	if (!fPath.empty() && !fKeep)
+	if (!fPath.empty() && !fKeep) {
 		unlink(fPath.c_str());
+		ForgetScratchFile(fPath);
+	}
 }
 
 bool ReplacementFile::Create(const std::string& folder, int mode)
@@ -111,6 +114,8 @@ bool ReplacementFile::Create(const std::string& folder, int mode)
 		if (fd >= 0) {
 			close(fd);
 			fPath = candidate;
+			// A later host removes it if this one is killed before it can.
+			NoteScratchFile(fPath);
 			return true;
 		}
 		if (errno != EEXIST)
@@ -142,9 +147,13 @@ status_t ReplacementFile::Commit(volatile bool* cancel)
 	if (!MayCommit(cancel))
 		return B_NOT_ALLOWED;
 	if (byRename && rename(fPath.c_str(), fTarget.c_str()) == 0) {
+		ForgetScratchFile(fPath);
 		fPath.clear();
 		return B_OK;
 	}
+	// From here the new file may be the only whole copy: a host killed while copying leaves it
+	// for the user, not for the next host to remove.
+	ForgetScratchFile(fPath);
 	if (!CopyInPlace())
 		return B_ERROR;
 	unlink(fPath.c_str());

@@ -17,7 +17,8 @@
 // tool started comes back to it and is reaped with the tool's group; every tool's group is
 // killed as soon as the host is gone (PipeMgr.h). TempDirectoryPath is a private folder (mode
 // 0700) of the process, removed with all it holds when the process exits normally; the folders
-// that killed hosts left are removed by the next host that starts (the first Archiver made).
+// that killed hosts left are removed by the next host that starts (the first Archiver made),
+// with the scratch files they noted outside it (ScratchFiles.h).
 #ifndef _ARCHIVER_H
 #define _ARCHIVER_H
 

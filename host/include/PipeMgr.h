@@ -15,7 +15,10 @@
 //
 // Each tool runs under a supervisor, the host's child and the leader of the tool's session,
 // that passes the tool's end on as its own and kills the whole group once the host is gone,
-// however it ended (SIGKILL included): it waits on a pipe only the host holds open.
+// however it ended (SIGKILL included): it waits on a pipe only the host holds open. When the
+// tool ends, what it left running in its group is killed and reaped with the supervisor
+// before the run counts as ended; the supervisor's id, and so the group's, is not let go
+// before that, so no signal of a run ever reaches another run's tools.
 // PR_SET_PDEATHSIG would not do: it fires when the forking thread ends, and only for the
 // tool, not for what the tool started. The host process becomes a child subreaper at the
 // first start, so that what a killed tool started comes back to it and is reaped with the

@@ -1,12 +1,14 @@
 #include <Archiver.h>
 
 #include <ArchiverAddon.h>
+#include <ScratchFiles.h>
 #include "ToolSearch.h"
 
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
@@ -15,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <string>
@@ -111,8 +114,49 @@ std::string temp_base()
 	return base != nullptr && *base == '/' ? base : "/tmp";
 }
 
+// The notes of a host's scratch files: one symbolic link each, named after its path, whose
+// target is the path.
+const char* const kScratchNotes = ".scratch";
+
+std::string scratch_note(const std::string& folder, const std::string& path)
+{
+	char name[32];
+	snprintf(name, sizeof(name), "%016zx", std::hash<std::string>()(path));
+	return folder + "/" + kScratchNotes + "/" + name;
+}
+
+// Only what a ReplacementFile makes: ".LEAF.new-XXXXXXXX", a regular file of this user.
+bool is_scratch_file(const std::string& path)
+{
+	std::string leaf = path.substr(path.rfind('/') + 1);
+	struct stat info;
+	return path[0] == '/' && leaf[0] == '.' && leaf.find(".new-") != std::string::npos
+		&& lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)
+		&& info.st_uid == geteuid();
+}
+
+void remove_noted_scratch_files(const std::string& folder)
+{
+	std::string notes = folder + "/" + kScratchNotes;
+	DIR* dir = opendir(notes.c_str());
+	if (dir == nullptr)
+		return;
+	while (dirent* entry = readdir(dir)) {
+		char target[4096];
+		ssize_t length = readlink((notes + "/" + entry->d_name).c_str(), target,
+			sizeof(target) - 1);
+		if (length <= 0)
+			continue;
+		target[length] = '\0';
+		if (is_scratch_file(target))
+			unlink(target);
+	}
+	closedir(dir);
+}
+
 // Removes the temporary folders of hosts that no longer run: folders of ours whose lock file
-// nobody holds. A folder without one, or another user's, is left alone.
+// nobody holds, with the scratch files noted there. A folder without one, or another user's,
+// is left alone.
 void sweep_folders_in(const std::string& base)
 {
 	DIR* dir = opendir(base.c_str());
@@ -130,8 +174,10 @@ void sweep_folders_in(const std::string& base)
 			O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
 		if (owner < 0)
 			continue;
-		if (flock(owner, LOCK_EX | LOCK_NB) == 0)
+		if (flock(owner, LOCK_EX | LOCK_NB) == 0) {
+			remove_noted_scratch_files(folder);
 			remove_tree(folder);
+		}
 		close(owner);
 	}
 	closedir(dir);
@@ -190,6 +236,20 @@ const char* temp_folder()
 std::mutex& sWorkingDirectoryLock = *new std::mutex;
 
 }	// namespace
+
+void NoteScratchFile(const std::string& path)
+{
+	std::string folder = temp_folder();
+	mkdir((folder + "/" + kScratchNotes).c_str(), 0700);
+	// Unnoted when the link cannot be made: the file then stays only if this host is killed.
+	int noted = symlink(path.c_str(), scratch_note(folder, path).c_str());
+	(void)noted;
+}
+
+void ForgetScratchFile(const std::string& path)
+{
+	unlink(scratch_note(temp_folder(), path).c_str());
+}
 
 // #pragma mark - ArchiveEntry
 

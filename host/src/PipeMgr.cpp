@@ -32,13 +32,25 @@ namespace {
 
 // Process groups of the runs not yet reaped, for KillAllTools. Never destroyed, since a run's
 // thread may still remove its group while the process exits.
+struct LiveGroup {
+	pid_t group;
+	bool sweeping;	// killed by its run, which is reaping it: no signal may reach it now
+};
 std::mutex& sLiveLock = *new std::mutex;
-std::vector<pid_t>& sLiveGroups = *new std::vector<pid_t>;
+std::vector<LiveGroup>& sLiveGroups = *new std::vector<LiveGroup>;
 
 void add_live_group(pid_t group)
 {
 	std::lock_guard<std::mutex> lock(sLiveLock);
-	sLiveGroups.push_back(group);
+	sLiveGroups.push_back({group, false});
+}
+
+void mark_group_sweeping(pid_t group)
+{
+	std::lock_guard<std::mutex> lock(sLiveLock);
+	for (LiveGroup& live : sLiveGroups)
+		if (live.group == group)
+			live.sweeping = true;
 }
 
 // The group is gone and reaped: KillAllTools leaves it alone from now on.
@@ -46,21 +58,30 @@ void forget_group(pid_t group)
 {
 	std::lock_guard<std::mutex> lock(sLiveLock);
 	for (size_t i = 0; i < sLiveGroups.size(); i++) {
-		if (sLiveGroups[i] == group) {
+		if (sLiveGroups[i].group == group) {
 			sLiveGroups.erase(sLiveGroups.begin() + i);
 			break;
 		}
 	}
 }
 
+void signal_live_groups(int signal)
+{
+	for (const LiveGroup& live : sLiveGroups)
+		if (!live.sweeping)
+			kill(-live.group, signal);
+}
+
 const size_t kChunk = 64 * 1024;
 // The pause after a small piece of output, so that line-by-line writes are passed on in batches.
-const useconds_t kGatherMicroseconds = 2000;
+const int kGatherMilliseconds = 2;
 const int kPipeSize = 256 * 1024;
 // How long a tool asked to stop with SIGTERM may take before it is killed.
 const auto kTermGrace = std::chrono::milliseconds(500);
 // How long the killed runs' own threads may take to reap them.
 const auto kReapGrace = std::chrono::milliseconds(2000);
+// How many milliseconds a swept group's last members may take to come back to this process.
+const int kSweepSettleRounds = 100;
 
 void close_fd(int& fd)
 {
@@ -186,12 +207,13 @@ public:
 		std::unique_lock<std::mutex> lock(fLock);
 		if (fFinished)
 			return B_OK;
-		fTerminating = true;
+		// Once the sweep has begun the group is its alone: it is being killed, and its id may
+		// be let go at any moment.
 		if (!fResumed)
 			close_fd(fGo);	// the child ends without running the program
-		else if (!fExited)
+		else if (!fSweeping)
 			kill(-fPid, SIGTERM);
-		if (!fChanged.wait_for(lock, kTermGrace, [this] { return fExited; }))
+		if (!fChanged.wait_for(lock, kTermGrace, [this] { return fExited; }) && !fSweeping)
 			kill(-fPid, SIGKILL);
 		Wake();
 		fChanged.wait(lock, [this] { return fFinished; });
@@ -223,22 +245,55 @@ private:
 		}
 	}
 
+	// Reads how the supervisor ended, then sweeps its group: whatever the tool left running is
+	// killed and reaped with the supervisor, before the run counts as ended. The supervisor is
+	// read without being reaped, so that its zombie keeps its process id, and with it the
+	// group's, from going to another process while the group is swept: reaped at once, the
+	// id could go to a run started meanwhile, whose tool the sweep would kill and whose exit
+	// it would take.
 	void Reap()
 	{
-		int status = 0;
-		pid_t reaped;
-		while ((reaped = waitpid(fPid, &status, 0)) < 0 && errno == EINTR) {
+		siginfo_t info = {};
+		int waited;
+		while ((waited = waitid(P_PID, fPid, &info, WEXITED | WNOWAIT)) < 0 && errno == EINTR) {
 		}
 		status_t exitValue = TOOL_END_UNKNOWN;	// someone else reaped it (ECHILD)
-		if (reaped == fPid)
-			exitValue = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+		if (waited == 0 && info.si_pid == fPid) {
+			if (info.si_code == CLD_EXITED)
+				exitValue = info.si_status;
+			else if (info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED)
+				exitValue = 128 + info.si_status;
+		}
 		if (ExecFailed())
 			exitValue = TOOL_NOT_STARTED;
+		{
+			std::lock_guard<std::mutex> lock(fLock);
+			fSweeping = true;
+		}
+		SweepGroup();
 		std::lock_guard<std::mutex> lock(fLock);
 		fExited = true;
 		fExitValue = exitValue;
 		fChanged.notify_all();
 		Wake();
+	}
+
+	// Leaves nothing of the tool's process group behind, running or as a zombie.
+	void SweepGroup()
+	{
+		kill(-fPid, SIGKILL);
+		mark_group_sweeping(fPid);
+		for (int settle = 0; settle < kSweepSettleRounds;) {
+			if (waitpid(-fPid, nullptr, 0) > 0 || errno == EINTR)
+				continue;
+			// No child of ours is left in the group; one still in it is on its way to us
+			// (its parent has just died), and its membership keeps the group's id ours.
+			if (kill(-fPid, 0) != 0)
+				break;
+			usleep(1000);
+			settle++;
+		}
+		forget_group(fPid);
 	}
 
 	// The child reports on its report pipe why it did not run the program; a program that
@@ -271,6 +326,21 @@ private:
 		explicit_bzero(&fInput[0], fInput.size());
 	}
 
+	// Waits a moment for more output to gather, but no longer than the tool keeps its streams
+	// open: a tool that printed a line and ended is passed on at once. Asked for no event, poll
+	// still reports a stream whose writers are all gone.
+	void Gather(struct Relay* const* relays)
+	{
+		pollfd fds[3];
+		int count = 0;
+		fds[count++] = {fWake[0], POLLIN, 0};
+		for (int i = 0; i < 2; i++)
+			if (relays[i]->source >= 0)
+				fds[count++] = {relays[i]->source, 0, 0};
+		while (poll(fds, count, kGatherMilliseconds) < 0 && errno == EINTR) {
+		}
+	}
+
 	void Relay()
 	{
 		// A closed reader must not kill the host: take SIGPIPE as EPIPE in this thread.
@@ -285,8 +355,6 @@ private:
 			{
 				std::lock_guard<std::mutex> lock(fLock);
 				exited = fExited;
-				if (exited && fTerminating)
-					kill(-fPid, SIGKILL);	// whatever the tool started goes with it
 			}
 			if (exited && fOut.Done() && fErr.Done() && fInputSink < 0)
 				break;
@@ -323,14 +391,9 @@ private:
 			// A tool that flushes every line (GNU tar's listing does) would otherwise wake
 			// this thread, and the reader behind it, once a line: let a little gather first.
 			if (writing && arrived > 0 && arrived < kChunk)
-				usleep(kGatherMicroseconds);
+				Gather(relays);
 		}
 
-		// Leave nothing of the tool's process group behind, running or as a zombie.
-		kill(-fPid, SIGKILL);
-		while (waitpid(-fPid, nullptr, 0) > 0 || errno == EINTR) {
-		}
-		forget_group(fPid);
 		close_fd(fOut.sink);
 		close_fd(fErr.sink);
 		{
@@ -344,9 +407,9 @@ private:
 	std::mutex fLock;
 	std::condition_variable fChanged;
 	bool fResumed = false;
+	bool fSweeping = false;	// the supervisor has ended and Reap is sweeping its group
 	bool fExited = false;
 	bool fFinished = false;
-	bool fTerminating = false;
 	status_t fExitValue = 0;
 	thread_id fId = -1;
 };
@@ -571,8 +634,7 @@ void PipeMgr::KillAllTools()
 	// own thread reaps its group: this only waits for that, so no exit is read twice.
 	{
 		std::lock_guard<std::mutex> lock(sLiveLock);
-		for (pid_t group : sLiveGroups)
-			kill(-group, SIGTERM);
+		signal_live_groups(SIGTERM);
 	}
 	auto start = std::chrono::steady_clock::now();
 	bool killed = false;
@@ -583,8 +645,7 @@ void PipeMgr::KillAllTools()
 				return;
 			auto waited = std::chrono::steady_clock::now() - start;
 			if (!killed && waited >= kTermGrace) {
-				for (pid_t group : sLiveGroups)
-					kill(-group, SIGKILL);
+				signal_live_groups(SIGKILL);
 				killed = true;
 			}
 			if (waited >= kTermGrace + kReapGrace)

@@ -97,6 +97,16 @@ protected:
 		return names;
 	}
 
+	// What lies beside the archive, the temporary folder aside.
+	std::vector<std::string> ArchiveFolderEntries() const
+	{
+		std::vector<std::string> names;
+		for (const auto& [path, content] : ListTree(fWork.Path()))
+			if (path.find('/') == std::string::npos && path != "tmp")
+				names.push_back(path);
+		return names;
+	}
+
 	// A killed command cannot reap its tools: they end at once and come, as zombies, to this
 	// process, which reaps them here. Still running after a second is a fault.
 	void ReapKilledTools()
@@ -149,24 +159,21 @@ TEST_P(CliLeaving, TheArchiveStaysAsItWasWhereverTheSignalComes)
 		}
 		std::string rest;
 		int status = FinishArchive(running, &rest);
-		// A change that finished before the signal came is a change made: the archive is then
-		// whole and holds both members.
-		if (status == 0) {
-			EXPECT_EQ(2u, ListedMembers(fWork / "big.tar.gz").size());
-		} else {
+		// A change put in place before the signal came is a change made: the archive is then
+		// whole and holds both members, whether the command still got to finish or was
+		// terminated on its way out. Anything else must leave it byte for byte as it was.
+		if (status != 0) {
 			EXPECT_EQ(leaving.expectedStatus, status) << rest;
-			EXPECT_TRUE(ReadFile(fWork / "big.tar.gz") == fOriginal)
+		}
+		if (status == 0 || ReadFile(fWork / "big.tar.gz") != fOriginal) {
+			EXPECT_EQ(0, Shell("gzip -t " + Quote(fWork / "big.tar.gz")))
+				<< "the archive changed and is not whole: " << rest;
+			EXPECT_EQ(2u, ListedMembers(fWork / "big.tar.gz").size())
 				<< "the archive changed: " << rest;
 		}
 		ExpectNoToolLeft();
-		EXPECT_EQ(std::vector<std::string>{"big.tar.gz"},
-			[&] {
-				std::vector<std::string> names;
-				for (const auto& [path, content] : ListTree(fWork.Path()))
-					if (path.find('/') == std::string::npos && path != "tmp")
-						names.push_back(path);
-				return names;
-			}()) << "a scratch file stayed beside the archive";
+		EXPECT_EQ(std::vector<std::string>{"big.tar.gz"}, ArchiveFolderEntries())
+			<< "a scratch file stayed beside the archive";
 		WriteFile(fWork / "big.tar.gz", fOriginal);
 	}
 }
@@ -179,21 +186,35 @@ INSTANTIATE_TEST_SUITE_P(Signals, CliLeaving, ::testing::Values(
 
 TEST_F(CliLeaving, AKilledCommandLeavesNoToolAndTheNextStartSweepsUp)
 {
-	RunningArchive running = StartAdding();
-	std::this_thread::sleep_for(std::chrono::milliseconds(300));
-	ASSERT_FALSE(TempFolders().empty()) << "the temporary tar is not being written";
-	ASSERT_EQ(0, kill(running.pid, SIGKILL));
-	FinishArchive(running);
-	auto died = Clock::now();
-	ReapKilledTools();
-	EXPECT_LT(Clock::now() - died, std::chrono::seconds(1)) << "tools outlived the command";
-	ExpectNoToolLeft();
-	EXPECT_TRUE(ReadFile(fWork / "big.tar.gz") == fOriginal);
+	// On a loaded machine the change can be done before the kill comes: that run shows
+	// nothing of a killed change, and the next one tries again, sooner.
+	const int delaysMs[] = {300, 100, 0, 0};
+	for (int attempt = 0;; attempt++) {
+		SCOPED_TRACE(attempt);
+		RunningArchive running = StartAdding();
+		std::this_thread::sleep_for(std::chrono::milliseconds(delaysMs[attempt]));
+		bool working = !TempFolders().empty();	// the command removes its folder on leaving
+		ASSERT_EQ(0, kill(running.pid, SIGKILL));
+		FinishArchive(running);
+		auto died = Clock::now();
+		ReapKilledTools();
+		EXPECT_LT(Clock::now() - died, std::chrono::seconds(1)) << "tools outlived the command";
+		ExpectNoToolLeft();
+		if (working && ReadFile(fWork / "big.tar.gz") == fOriginal)
+			break;
+		EXPECT_EQ(2u, ListedMembers(fWork / "big.tar.gz").size())
+			<< "the archive changed, and not by a change done before the kill";
+		ASSERT_LT(attempt + 1, (int)(sizeof(delaysMs) / sizeof(delaysMs[0])))
+			<< "the change was always done before the kill came";
+		WriteFile(fWork / "big.tar.gz", fOriginal);
+	}
 
 	CliResult next = RunArchive({"formats"});
 	EXPECT_EQ(0, next.status) << next.err;
 	EXPECT_EQ(std::vector<std::string>{}, TempFolders())
 		<< "the killed command's temporary folder outlived the next start";
+	EXPECT_EQ(std::vector<std::string>{"big.tar.gz"}, ArchiveFolderEntries())
+		<< "the killed command's scratch file outlived the next start";
 }
 
 }	// namespace

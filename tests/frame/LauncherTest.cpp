@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include "ArchiverCodes.h"
+#include "ReplacementFile.h"
 #include "ToolRun.h"
 
 #include <gtest/gtest.h>
@@ -148,9 +149,10 @@ TEST(ToolEndTest, SignalDeathOrFatalExitFailsWhereTheTextSaysNothing)
 TEST(ToolEndTest, AnExitTakenByAnotherWaiterIsNeverSuccess)
 {
 	// Someone else in the process reaps the tool (a waitpid(-1) of a host, a SIGCHLD handler):
-	// the run cannot know how the tool ended, and must not read that as exit 0.
+	// a run that could not read how the tool ended must not read that as exit 0. The tool
+	// exits with 3, so a run that read the end before the thief took it is told apart.
 	StandIn standIn({"tool"});
-	standIn.Script("sleep 150");
+	standIn.Script("sleep 150\nexit 3");
 	int call = 0;
 	int stolen[2] = {0, 0};	// runs judged by RunTool, runs that hand the status over
 	for (int attempt = 0; attempt < 40 && (stolen[0] < 2 || stolen[1] < 2); attempt++) {
@@ -171,12 +173,15 @@ TEST(ToolEndTest, AnExitTakenByAnotherWaiterIsNeverSuccess)
 			}
 		});
 		ToolRun run = DrainingRun();
+		run.failingExit = 3;
 		int exitStatus = 0;
 		if (handOver)
 			run.exitStatus = &exitStatus;
 		status_t result = RunTool(archiver, run);
 		thief.join();
-		if (!taken)
+		bool readFirst = handOver ? exitStatus == 3
+			: strstr(archiver.ErrorText(), "exit status 3") != nullptr;
+		if (!taken || readFirst)
 			continue;	// the run's own wait came first this time
 		stolen[handOver]++;
 		if (handOver) {
@@ -188,6 +193,89 @@ TEST(ToolEndTest, AnExitTakenByAnotherWaiterIsNeverSuccess)
 	}
 	if (stolen[0] + stolen[1] == 0)
 		GTEST_SKIP() << "the run's own wait always came first";
+}
+
+// The next process id the kernel hands out is after last; false where this process may not
+// set it (it needs root in its pid namespace).
+bool SetLastPid(pid_t last)
+{
+	int fd = open("/proc/sys/kernel/ns_last_pid", O_WRONLY);
+	if (fd < 0)
+		return false;
+	std::string text = std::to_string(last);
+	bool written = write(fd, text.data(), text.size()) == (ssize_t)text.size();
+	close(fd);
+	return written;
+}
+
+pid_t NewChild(const std::vector<std::pair<pid_t, char>>& before)
+{
+	for (const auto& child : ChildProcesses())
+		if (std::find(before.begin(), before.end(), child) == before.end())
+			return child.first;
+	return -1;
+}
+
+void ReadToEnd(int fd)
+{
+	char buffer[65536];
+	while (read(fd, buffer, sizeof(buffer)) > 0) {
+	}
+	close(fd);
+}
+
+TEST(ToolEndTest, ARunStillPassingOnOutputLeavesTheNextRunsEndAlone)
+{
+	// A tool that has ended while its output still waits for the caller: its run must not
+	// let go of the tool's process id (and so of its group's) before it is done with the
+	// group, or a run started meanwhile can be given that id, and the first run's last sweep
+	// of "its" group kills the second tool and takes its exit.
+	StandIn standIn({"bulk", "tool"});
+	standIn.Script("bulk", "outbulk 2000000");
+	standIn.Script("tool", "sleep 300\nexit 7");
+	for (int attempt = 0; attempt < 20; attempt++) {
+		Archiver first, second;
+		first.fPipeMgr << standIn.ToolPath("bulk").c_str();
+		second.fPipeMgr << standIn.ToolPath("tool").c_str();
+		auto children = ChildProcesses();
+		int firstOut[2];
+		thread_id firstRun = first.fPipeMgr.Pipe(firstOut);
+		ASSERT_GT(firstRun, 0);
+		close(firstOut[1]);
+		pid_t firstLeader = NewChild(children);
+		ASSERT_GT(firstLeader, 0);
+		resume_thread(firstRun);
+		// The bulk tool ends at once; most of what it wrote waits in the run.
+		auto deadline = Clock::now() + std::chrono::seconds(5);
+		while (ProcessState(firstLeader) != 0 && ProcessState(firstLeader) != 'Z'
+			&& Clock::now() < deadline)
+			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+		bool released = ProcessState(firstLeader) == 0;
+		if (released && !SetLastPid(firstLeader - 1))
+			GTEST_SKIP() << "cannot choose the next process id here";
+
+		children = ChildProcesses();
+		int secondOut[2];
+		thread_id secondRun = second.fPipeMgr.Pipe(secondOut);
+		ASSERT_GT(secondRun, 0);
+		close(secondOut[1]);
+		bool sameId = NewChild(children) == firstLeader;
+		resume_thread(secondRun);
+		ASSERT_FALSE(CallFile(standIn, 2 * attempt + 2, "pid").empty());
+
+		ReadToEnd(firstOut[0]);
+		status_t end = -100;
+		wait_for_thread(firstRun, &end);
+		EXPECT_EQ(0, end);
+		ReadToEnd(secondOut[0]);
+		wait_for_thread(secondRun, &end);
+		EXPECT_EQ(7, end) << "the second run's tool was taken by the first run's sweep";
+		if (!released || sameId)
+			return;	// the id was held, or it was handed on and the runs kept apart
+		// Another process took the id first: try again.
+	}
+	GTEST_SKIP() << "the freed process id went to another process each time";
 }
 
 // #pragma mark - starting
@@ -427,6 +515,33 @@ TEST(HostDeathTest, ToolsEndWithinASecondOfTheHost)
 	ReapOrphansOfDeadHosts({leader, tool, spawned});
 }
 
+// Runs leave in a forked host, which is killed once it has told the path it made. Empty when
+// that path was not there before the kill (once the host is dead, any host that starts in
+// another process may sweep it).
+std::string LeftByAKilledHost(const std::function<std::string()>& leave)
+{
+	int channel[2];
+	if (pipe(channel) != 0)
+		return "";
+	pid_t host = fork();
+	if (host == 0) {
+		std::string path = leave();
+		ssize_t ignored = write(channel[1], path.c_str(), path.size());
+		(void)ignored;
+		close(channel[1]);
+		for (;;)
+			pause();
+	}
+	close(channel[1]);
+	char path[4096] = {};
+	ssize_t got = read(channel[0], path, sizeof(path) - 1);
+	close(channel[0]);
+	bool made = got > 0 && Exists(path);
+	kill(host, SIGKILL);
+	waitpid(host, nullptr, 0);
+	return made ? path : "";
+}
+
 TEST(HostDeathTest, TheNextHostRemovesTheTemporaryFolderOfADeadOne)
 {
 	Archiver live;
@@ -436,28 +551,14 @@ TEST(HostDeathTest, TheNextHostRemovesTheTemporaryFolderOfADeadOne)
 	std::string foreign = base + "/archive-addons-made-by-hand";
 	MakeDirs(foreign);
 
-	int channel[2];
-	ASSERT_EQ(0, pipe(channel));
-	pid_t dead = fork();
-	if (dead == 0) {
+	std::string left = LeftByAKilledHost([] {
 		Archiver host;
 		std::string folder = host.TempDirectoryPath();
 		WriteFile(folder + "/temporary.tar", std::string(100000, 'x'));
-		ssize_t ignored = write(channel[1], folder.c_str(), folder.size());
-		(void)ignored;
-		close(channel[1]);
-		for (;;)
-			pause();
-	}
-	close(channel[1]);
-	char path[4096] = {};
-	ASSERT_GT(read(channel[0], path, sizeof(path) - 1), 0);
-	close(channel[0]);
-	std::string left = path;
+		return folder;
+	});
 	ASSERT_NE(own, left) << "a forked host shares its parent's folder";
 	ASSERT_TRUE(Exists(left + "/temporary.tar"));
-	kill(dead, SIGKILL);
-	waitpid(dead, nullptr, 0);
 	EXPECT_TRUE(Exists(left)) << "nothing removes it before a host starts";
 
 	EXPECT_EQ(0, InChild([] {
@@ -468,6 +569,43 @@ TEST(HostDeathTest, TheNextHostRemovesTheTemporaryFolderOfADeadOne)
 	EXPECT_TRUE(Exists(own + "/kept")) << "a live host's folder was removed";
 	EXPECT_TRUE(Exists(foreign)) << "a folder without an owner lock is not ours to remove";
 	rmdir(foreign.c_str());
+}
+
+TEST(HostDeathTest, TheNextHostRemovesTheScratchFilesOfADeadOne)
+{
+	TempDir dir;
+	std::string archive = dir / "a b.tar.gz";
+	WriteFile(archive, "the archive");
+	std::string byHand = dir / ".a b.tar.gz.new-byhand";
+	WriteFile(byHand, "nobody noted this one");
+
+	// A host writing the new archive beside the old one, killed before it is done.
+	std::string scratch = LeftByAKilledHost([&] {
+		// Never deleted: the host dies with it unfinished.
+		ReplacementFile* file = new ReplacementFile(archive.c_str(), false);
+		WriteFile(file->Path(), "half of a new archive");
+		return std::string(file->Path());
+	});
+	ASSERT_FALSE(scratch.empty());
+
+	EXPECT_EQ(0, InChild([] {
+		Archiver next;	// a host starting
+		return 0;
+	}));
+	EXPECT_FALSE(Exists(scratch)) << "the dead host's scratch file stayed";
+	EXPECT_EQ("the archive", ReadFile(archive));
+	EXPECT_TRUE(Exists(byHand)) << "a file no host noted is not ours to remove";
+
+	// A live host's scratch file, and one it has put in place, are left alone.
+	ReplacementFile live(archive.c_str(), false);
+	WriteFile(live.Path(), "a live host's new archive");
+	EXPECT_EQ(0, InChild([] {
+		Archiver next;
+		return 0;
+	}));
+	EXPECT_TRUE(Exists(live.Path()));
+	ASSERT_EQ(B_OK, live.Commit());
+	EXPECT_EQ("a live host's new archive", ReadFile(archive));
 }
 
 }	// namespace
