@@ -26,6 +26,14 @@ bool IsRarPattern(const char* name)
 	return strpbrk(name, "*?") != nullptr;
 }
 
+bool IsUnpassableRarName(const std::string& name)
+{
+	if (name.find('\n') != std::string::npos)
+		return true;
+	char last = name.empty() ? '\0' : name.back();
+	return name[0] == '@' && (last == ' ' || last == '\t');
+}
+
 BString RarMemberArgument(const char* name)
 {
 	BString argument(name);
@@ -50,9 +58,11 @@ bool RarNameList::Write(const std::vector<std::string>& names)
 	std::string list;
 	for (const std::string& name : names) {
 		char last = name.empty() ? '\0' : name.back();
-		if ((last == ' ' || last == '\t') && name[0] != '@')
+		if (IsUnpassableRarName(name))
+			return false;
+		if (last == ' ' || last == '\t')
 			fOnCommandLine.push_back(name);
-		else if (name.find('\n') == std::string::npos) {
+		else {
 			list += name + "\n";
 			fListed = true;
 		}
@@ -146,6 +156,12 @@ bool RarScratchExtraction::MoveNamed(RarOverwrite overwrite)
 			moved = false;
 	}
 	return moved;
+}
+
+bool RarScratchExtraction::Holds(const std::string& name) const
+{
+	struct stat info;
+	return StaysInside(name) && lstat((fFolder + "/" + name).c_str(), &info) == 0;
 }
 
 bool RarScratchExtraction::Move(const std::string& from, const std::string& to,

@@ -20,6 +20,11 @@ RarOverwrite RarOverwriteOf(const char* overwriteSwitch);
 // A name unrar would take as a pattern.
 bool IsRarPattern(const char* name);
 
+// A name unrar cannot be handed at all: one with a line end (a list file splits it), and one
+// that begins with "@" and ends in blanks (on the command line it names a list file, and a list
+// file drops its blanks). Such a name is found by extracting everything into the scratch folder.
+bool IsUnpassableRarName(const std::string& name);
+
 // A member name as unrar takes it: a folder's trailing "/" goes (with it unrar would take the
 // whole archive).
 BString RarMemberArgument(const char* name);
@@ -34,7 +39,8 @@ public:
 	// Removes the list file.
 	~RarNameList();
 
-	// Writes the names that go into the list; false when the file cannot be written.
+	// Writes the names that go into the list; false when the file cannot be written or a name
+	// is unpassable.
 	bool Write(const std::vector<std::string>& names);
 	// "@FILE" when the list holds names, else empty.
 	std::string ListArgument() const;
@@ -80,6 +86,8 @@ public:
 	const std::string& Folder() const { return fFolder; }
 	// Moves the named members into the destination; false when one could not be moved.
 	bool MoveNamed(RarOverwrite overwrite);
+	// Whether the scratch folder holds the named member.
+	bool Holds(const std::string& name) const;
 
 private:
 	bool Move(const std::string& from, const std::string& to, RarOverwrite overwrite);

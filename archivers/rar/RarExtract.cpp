@@ -50,9 +50,14 @@ status_t RarArchiver::Extract(entry_ref* destination, BMessage* request, BMessen
 
 	BPath destinationPath(destination);
 	std::vector<std::string> names = requested_names(request);
-	bool patterns = false;
-	for (const std::string& name : names)
+	bool patterns = false, unpassable = false;
+	for (const std::string& name : names) {
 		patterns = patterns || IsRarPattern(name.c_str());
+		unpassable = unpassable || IsUnpassableRarName(name);
+	}
+	// A name unrar cannot be given: everything goes into the scratch folder, and the named
+	// members are taken from there.
+	patterns = patterns || unpassable;
 	const char* overwrite = progress != nullptr ? UnrarOverwriteSwitch(fSettingsMenu) : "-o+";
 
 	RarScratchExtraction scratch(destinationPath.Path() ? destinationPath.Path() : "", names);
@@ -62,7 +67,7 @@ status_t RarArchiver::Extract(entry_ref* destination, BMessage* request, BMessen
 		? destinationPath.Path() : "");
 
 	RarNameList list(TempDirectoryPath());
-	if (!list.Write(names))
+	if (!list.Write(unpassable ? std::vector<std::string>() : names))
 		return RESULT_ERRORS_FOUND;
 
 	fPipeMgr.FlushArgs();
@@ -102,6 +107,9 @@ status_t RarArchiver::Extract(entry_ref* destination, BMessage* request, BMessen
 	result = run.Judge(*this, result);
 	if (result == RESULT_DONE || result == RESULT_ERRORS_FOUND) {
 		for (const std::string& name : skipping ? UnlistedNames(names) : requested.Missing()) {
+			// unrar prints a name with a line end over two lines: the scratch folder tells.
+			if (patterns && scratch.Holds(name))
+				continue;
 			std::string why = "No member matched " + name + "\n";
 			ReadErrorText(*this, why.c_str());
 			result = RESULT_ERRORS_FOUND;
@@ -132,31 +140,42 @@ status_t RarArchiver::ReadExtract(FILE* output, BMessenger* progress, volatile b
 {
 	status_t result = RESULT_DONE;
 	ProgressSender sender(progress);
+	auto take = [&](const char* line) {
+		RarMemberLine member;
+		if (ParseRarMemberLine(line, kCreating, member)) {
+			if (fRequested != nullptr)
+				fRequested->Take(member.name.String());
+			return;
+		}
+		if (!ParseRarMemberLine(line, kExtracting, member))
+			return;
+		// A member whose line has no "OK" failed; unrar says why on standard error.
+		if (!member.ok)
+			result = RESULT_ERRORS_FOUND;
+		bool named = fRequested != nullptr && fRequested->Take(member.name.String());
+		if (fOnlyRequested && !named)
+			return;	// caught by a pattern, not asked for
+		const char* leaf = LeafFromPath(member.name.String());
+		if (leaf[0] != '\0')
+			sender.Send(leaf);
+	};
 	WholeLineReader reader(output, kExtractReadSize, cancel);
-	RarMemberLine member;
+	RarLineJoiner joiner({kExtracting, kCreating});
+	std::vector<BString> ready;
 	while (reader.Next()) {
 		const char* line = reader.Line();
 		if (starts_with(line, "Total errors:"))
 			result = RESULT_ERRORS_FOUND;
 		if (reader.TooLong())
 			continue;
-		if (ParseRarMemberLine(line, kCreating, member)) {
-			if (fRequested != nullptr)
-				fRequested->Take(member.name.String());
-			continue;
-		}
-		if (!ParseRarMemberLine(line, kExtracting, member))
-			continue;
-		// A member whose line has no "OK" failed; unrar says why on standard error.
-		if (!member.ok)
-			result = RESULT_ERRORS_FOUND;
-		bool named = fRequested != nullptr && fRequested->Take(member.name.String());
-		if (fOnlyRequested && !named)
-			continue;	// caught by a pattern, not asked for
-		const char* leaf = LeafFromPath(member.name.String());
-		if (leaf[0] != '\0')
-			sender.Send(leaf);
+		joiner.Take(line, ready);
+		for (const BString& one : ready)
+			take(one.String());
+		ready.clear();
 	}
+	joiner.Finish(ready);
+	for (const BString& one : ready)
+		take(one.String());
 	return reader.Cancelled() ? RESULT_CANCELLED : result;
 }
 
@@ -205,7 +224,18 @@ status_t RarArchiver::ReadTest(FILE* output, char*& report, BMessenger* progress
 	BString collected;
 	ProgressSender sender(progress);
 	WholeLineReader reader(output, LineReader::kReadSize, cancel);
-	RarMemberLine member;
+	auto take = [&](const char* line) {
+		RarMemberLine member;
+		if (!ParseRarMemberLine(line, kTesting, member))
+			return;
+		if (!member.ok)
+			result = RESULT_ERRORS_FOUND;
+		if (member.name.EndsWith("/") || folders.count(member.name.String()) > 0)
+			return;
+		sender.Send(FinalPathComponent(member.name.String()));
+	};
+	RarLineJoiner joiner({kTesting});
+	std::vector<BString> ready;
 	while (reader.Next()) {
 		char* line = reader.Line();
 		collected << line << "\n";
@@ -215,14 +245,14 @@ status_t RarArchiver::ReadTest(FILE* output, char*& report, BMessenger* progress
 		char* rest = line + CountCharsInFront(line, ' ');
 		if (starts_with(rest, "Total errors:"))
 			result = RESULT_ERRORS_FOUND;
-		if (!ParseRarMemberLine(rest, kTesting, member))
-			continue;
-		if (!member.ok)
-			result = RESULT_ERRORS_FOUND;
-		if (member.name.EndsWith("/") || folders.count(member.name.String()) > 0)
-			continue;
-		sender.Send(FinalPathComponent(member.name.String()));
+		joiner.Take(rest, ready);
+		for (const BString& one : ready)
+			take(one.String());
+		ready.clear();
 	}
+	joiner.Finish(ready);
+	for (const BString& one : ready)
+		take(one.String());
 	if (reader.Cancelled())
 		result = RESULT_CANCELLED;
 	report = NewHandedText(collected);

@@ -20,6 +20,47 @@ bool ParseRarMemberLine(const char* line, const char* prefix, RarMemberLine& par
 	return true;
 }
 
+bool RarLineJoiner::IsMemberLine(const char* line) const
+{
+	for (const char* prefix : fPrefixes)
+		if (strncmp(line, prefix, strlen(prefix)) == 0)
+			return true;
+	return false;
+}
+
+void RarLineJoiner::Take(const char* line, std::vector<BString>& ready)
+{
+	if (fHolding) {
+		fHolding = false;
+		RarMemberLine rest;
+		// The name's rest ends in the status; "All OK" closes the output.
+		if (!IsMemberLine(line) && strcmp(line, "All OK") != 0
+			&& ParseRarMemberLine(line, "", rest) && rest.ok) {
+			fHeld << "\n" << line;
+			ready.push_back(fHeld);
+			return;
+		}
+		ready.push_back(fHeld);
+	}
+	RarMemberLine member;
+	if (IsMemberLine(line)) {
+		for (const char* prefix : fPrefixes)
+			if (ParseRarMemberLine(line, prefix, member) && !member.ok) {
+				fHeld = line;
+				fHolding = true;
+				return;
+			}
+	}
+	ready.push_back(BString(line));
+}
+
+void RarLineJoiner::Finish(std::vector<BString>& ready)
+{
+	if (fHolding)
+		ready.push_back(fHeld);
+	fHolding = false;
+}
+
 bool IsRarPasswordComplaint(const char* text)
 {
 	// Today's unrar: "Incorrect password for NAME", "The specified password is incorrect.",

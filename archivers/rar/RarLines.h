@@ -6,6 +6,8 @@
 
 #include <String.h>
 
+#include <vector>
+
 struct RarMemberLine {
 	BString name;		// as the tool printed it, without its padding and status
 	bool ok = false;	// the line ended in "OK"
@@ -13,6 +15,27 @@ struct RarMemberLine {
 
 // True when line begins with prefix (blanks included); the rest is split into name and status.
 bool ParseRarMemberLine(const char* line, const char* prefix, RarMemberLine& parsed);
+
+// unrar prints a member's name as it is: after a name with a line end, the rest of the name and
+// the status come on a line of their own. Lines go in as read and come out with such a pair
+// joined again ("Extracting  new\nline   OK").
+class RarLineJoiner {
+public:
+	// prefixes: the member lines whose names may go on (each as ParseRarMemberLine takes it).
+	explicit RarLineJoiner(std::vector<const char*> prefixes) : fPrefixes(prefixes) {}
+
+	// Takes the next line; the lines it makes ready are added to ready.
+	void Take(const char* line, std::vector<BString>& ready);
+	// At the end of the output: a line still held is ready.
+	void Finish(std::vector<BString>& ready);
+
+private:
+	bool IsMemberLine(const char* line) const;
+
+	std::vector<const char*> fPrefixes;
+	BString fHeld;
+	bool fHolding = false;
+};
 
 // rar's and unrar's complaints that a password was wrong or missing.
 bool IsRarPasswordComplaint(const char* text);

@@ -203,6 +203,40 @@ TEST_F(RarRealToolTest, NamingOneMemberExtractsThatMemberOnly)
 	}
 }
 
+TEST_F(RarRealToolTest, NamesUnrarCannotBeGivenStillExtractThatMemberOnly)
+{
+	// A list file splits a name at its line end and drops its closing blanks; on the command
+	// line a name beginning with "@" names a list file.
+	MakeDirs(fDir / "odd");
+	for (const char* name : {"new\nline", "new", "line", "@x ", "@x", "other"})
+		WriteFile(fDir / ("odd/" + std::string(name)), Content(name));
+	std::string archive = fDir / "odd.rar";
+	ASSERT_EQ(0, ShellIn(fDir / "odd", "rar a -idq " + Quote(archive) + " ."));
+	// unrar lists the name with a line end over two lines: the second is of no known form.
+	Listed(archive, RESULT_ERRORS_FOUND);
+	for (const Names& request : {Names{"new\nline"}, Names{"@x "}, Names{"@x ", "other"}}) {
+		std::string out = NewFolder("odd");
+		entry_ref ref = RefFor(out);
+		BMessage message = PathsMessage(request);
+		EXPECT_EQ(RESULT_DONE, fAddon->Extract(&ref, &message, nullptr, nullptr))
+			<< request.front() << ": " << fAddon->ErrorText();
+		std::map<std::string, std::string> tree = ListTree(out);
+		std::map<std::string, std::string> wanted;
+		for (const std::string& name : request)
+			wanted[name] = Content(name);
+		EXPECT_EQ(wanted, tree) << request.front();
+	}
+	// Its test line, and its extraction line when everything is extracted, go on over two.
+	char* report = nullptr;
+	EXPECT_EQ(RESULT_DONE, fAddon->Test(report, nullptr, nullptr));
+	delete[] report;
+	std::string out = NewFolder("odd-all");
+	entry_ref ref = RefFor(out);
+	EXPECT_EQ(RESULT_DONE, fAddon->Extract(&ref, nullptr, nullptr, nullptr))
+		<< fAddon->ErrorText();
+	EXPECT_EQ(6u, ListTree(out).size());
+}
+
 TEST_F(RarRealToolTest, OverwriteModesHold)
 {
 	std::string archive = MakeArchive();
