@@ -24,10 +24,12 @@ const CompressedFormat kBZip2Format = {
 // zstd writes a line on its error stream for every file it tests unless told to be quiet, and a
 // banner there before its "-lv" report; it skips a symbolic link (writing nothing, status 0)
 // unless forced, and forced it passes data of no known format through as it is. Recompression
-// uses every processor.
+// uses every processor. It decompresses faster than tee copies (tee moves 8 KiB a call): a tar of
+// a few large members lists several times faster from the written file, and one of many small
+// members as fast.
 const CompressedFormat kZstdFormat = {
 	"zstd", "zstd", ".tar.zst",
 	{"application/zstd", "application/x-zstd", nullptr},
 	{".zst", nullptr}, ".tzst", LISTING_BY_TOOL, false, 0,
-	19, 3, "-T0", "-q", true, "*** Zstandard CLI ("
+	19, 3, "-T0", "-q", true, "*** Zstandard CLI (", false
 };

@@ -32,6 +32,9 @@ struct CompressedFormat {
 								// is given the file the link names
 	const char* listingBanner = nullptr;	// a line "-lv" writes on the error stream that is no
 											// complaint
+	bool listsWhileDecompressing = true;	// a tar archive is listed from the decompressor's
+		// output as it comes (through tee); false where decompressing to the file and listing
+		// that, which skips over member data, is faster
 };
 
 extern const CompressedFormat kGZipFormat;

@@ -65,7 +65,8 @@ PipelineEnds TakePipelineEnds(BString& complaints)
 
 bool CompressedArchiver::CanListWhileDecompressing(char* tee) const
 {
-	return fTarPath[0] != '\0' && access(kPipelineShell, X_OK) == 0
+	return fFormat.listsWhileDecompressing && fTarPath[0] != '\0'
+		&& access(kPipelineShell, X_OK) == 0
 		&& IsBinaryFound(tee, "tee");
 }
 

@@ -170,8 +170,9 @@ TEST_P(CompressedContractTest, OpenDecompressesIntoTheTemporaryTarAndListsIt)
 	ASSERT_EQ(1u, CompressorRuns().size());
 	EXPECT_EQ(DecompressArgs(), CompressorRuns()[0]);
 	ASSERT_EQ(1u, ToolRuns("tar").size());
-	// A name that says tar is listed as it is decompressed, through a pipe.
-	EXPECT_EQ((Strings{"-tv", "-f", "-"}), ToolRuns("tar")[0]);
+	// A name that says tar is listed as it is decompressed, through a pipe, or from the file.
+	Strings listing = {"-tv", "-f", GetParam().onePass ? "-" : tempTar};
+	EXPECT_EQ(listing, ToolRuns("tar")[0]);
 	EXPECT_EQ((std::vector<std::pair<std::string, bool>>{{"a b.txt", false}}),
 		EntryNames(fAddon.Get()));
 	// Between operations the archive is the compressed file again.

@@ -257,7 +257,21 @@ TEST_P(CompressedOnePassTest, WithoutTeeTheTemporaryTarIsListedAfterwards)
 	EXPECT_EQ(1, fAddon->EntriesList()->CountItems());
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, CompressedOnePassTest, ::testing::ValuesIn(Formats()),
+INSTANTIATE_TEST_SUITE_P(Formats, CompressedOnePassTest, ::testing::ValuesIn(FormatsListed(true)),
+	FormatName);
+
+// A format that decompresses faster than tee copies lists the written temporary tar, tee or not.
+class CompressedTwoStepTest : public CompressedOnePassTest {};
+
+TEST_P(CompressedTwoStepTest, TheWrittenTemporaryTarIsListed)
+{
+	EXPECT_EQ(RESULT_DONE, Open("out tar bytes"));
+	EXPECT_EQ("tar bytes\n", ReadFile(fTempTar));
+	EXPECT_EQ((std::vector<Strings>{{"-tv", "-f", fTempTar}}), ArgsOf("tar"));
+	EXPECT_EQ(1, fAddon->EntriesList()->CountItems());
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, CompressedTwoStepTest, ::testing::ValuesIn(FormatsListed(false)),
 	FormatName);
 
 // #pragma mark - with the real tools
@@ -380,7 +394,8 @@ TEST_P(CompressedOnePassRealToolTest, AFullTemporaryFolderIsTheCauseAndTheCutTar
 	EXPECT_EQ("", outcome.failure);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, CompressedOnePassRealToolTest, ::testing::ValuesIn(Formats()),
+INSTANTIATE_TEST_SUITE_P(Formats, CompressedOnePassRealToolTest,
+	::testing::ValuesIn(FormatsListed(true)),
 	FormatName);
 
 }	// namespace

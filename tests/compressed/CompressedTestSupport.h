@@ -27,6 +27,7 @@ struct FormatCase {
 	std::vector<std::string> compressExtra = {};	// after the level switch
 	std::vector<std::string> testSwitches = {"-t"};	// before the archive
 	std::string listingBanner = "";	// what "-lv" always writes on its error stream
+	bool onePass = true;	// a tar archive is listed while it decompresses
 };
 
 inline const std::vector<FormatCase>& Formats()
@@ -39,8 +40,18 @@ inline const std::vector<FormatCase>& Formats()
 			"application/bzip2"}, false},
 		{"fmt_zstd", "zstd", ".tar.zst", ".tzst", ".zst", {"application/zstd",
 			"application/x-zstd"}, true, 19, 3, {"-T0"}, {"-q", "-t"},
-			"*** Zstandard CLI (64-bit) v1.5.4, by Yann Collet ***"},
+			"*** Zstandard CLI (64-bit) v1.5.4, by Yann Collet ***", false},
 	};
+	return formats;
+}
+
+// The formats whose tar archives are listed while they decompress (onePass), or the others.
+inline std::vector<FormatCase> FormatsListed(bool onePass)
+{
+	std::vector<FormatCase> formats;
+	for (const FormatCase& format : Formats())
+		if (format.onePass == onePass)
+			formats.push_back(format);
 	return formats;
 }
 
