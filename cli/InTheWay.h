@@ -13,9 +13,11 @@ struct MemberToWrite {
 
 // The members whose place below destination is taken: by anything for a file, by something
 // that is not a folder for a folder. A leading "/" or "./" and "../" parts are read the way the
-// tools store such names, below the destination.
+// tools store such names, below the destination. flat: the tool writes every file by its last
+// component and makes no folders. A name in caret form ("new^Jline", as unzip lists a control
+// character) is also looked for without its carets, as unzip writes it.
 std::vector<std::string> MembersInTheWay(const std::string& destination,
-	const std::vector<MemberToWrite>& members);
+	const std::vector<MemberToWrite>& members, bool flat = false);
 
 // Whether one of the user's --set choices is about files that exist ("Never overwrite existing
 // files", "Update files", "Freshen", "Always overwrite", "Rename"): then the format's tool

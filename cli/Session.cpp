@@ -10,6 +10,7 @@
 #include "Status.h"
 #include "ToolTable.h"
 
+#include <MenuItem.h>
 #include <Path.h>
 
 #include <limits.h>
@@ -348,7 +349,11 @@ bool Session::NothingInTheWay(const std::string& destination,
 			&& (members == nullptr || named.count(entry->fPathStr) != 0))
 			toWrite.push_back({entry->fPathStr, entry->fIsDir});
 	}
-	std::vector<std::string> inTheWay = MembersInTheWay(destination, toWrite);
+	// unzip told not to make folders writes each file by its leaf.
+	BMenuItem* folders = fArchiver->SettingsMenu() != nullptr
+		? fArchiver->SettingsMenu()->FindItem("Extract folders") : nullptr;
+	bool flat = folders != nullptr && !folders->IsMarked();
+	std::vector<std::string> inTheWay = MembersInTheWay(destination, toWrite, flat);
 	if (inTheWay.empty())
 		return true;
 	const size_t kNamed = 3;

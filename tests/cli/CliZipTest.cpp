@@ -178,6 +178,33 @@ TEST_F(CliZip, FilesInTheWayStopTheExtractionUnlessTheUserSaysOtherwise)
 	EXPECT_EQ(0, again.status) << again.err;
 }
 
+TEST_F(CliZip, FilesInTheWayAreFoundWhereUnzipWritesThem)
+{
+	// Without folders unzip writes each file by its leaf; it writes a name it lists in caret
+	// form ("^J") without the control character.
+	StoredZip zip;
+	zip.Add("sub/f2.txt", "archived f2\n");
+	zip.Add("new\nline.txt", "archived line\n");
+	std::string archive = fDir / "odd.zip";
+	WriteFile(archive, zip.Bytes());
+	struct Case {
+		std::string mine;
+		std::vector<std::string> options;
+	};
+	for (const Case& c : {Case{"f2.txt", {"--set", "While Extracting/Extract folders=off"}},
+			Case{"newline.txt", {}}}) {
+		std::string out = fDir / ("out-" + c.mine);
+		MakeDirs(out);
+		WriteFile(out + "/" + c.mine, "mine\n");
+		std::vector<std::string> args = {"extract", archive, "-C", out};
+		args.insert(args.end(), c.options.begin(), c.options.end());
+		CliResult refused = RunArchive(args);
+		EXPECT_EQ(1, refused.status) << c.mine << ": " << refused.err;
+		EXPECT_NE(std::string::npos, refused.err.find("would be overwritten")) << refused.err;
+		EXPECT_EQ("mine\n", ReadFile(out + "/" + c.mine)) << "no tool ran";
+	}
+}
+
 TEST_F(CliZip, TheBarKeepsToOneLineOfANarrowTerminal)
 {
 	StoredZip zip;
