@@ -116,6 +116,11 @@ status_t z7Archiver::Delete(char*& report, BMessage* request, BMessenger* progre
 	status_t checked = CheckDelete(*this, request, report);
 	if (checked != RESULT_DONE)
 		return checked;
+	// Given no name, 7za deletes every member: a request that names none deletes nothing.
+	if (PathStrings(request).empty()) {
+		report = nullptr;
+		return RESULT_DONE;
+	}
 	ArchiveLock lock(*this, cancel);
 	if (lock.Result() != RESULT_DONE)
 		return lock.Result();

@@ -174,6 +174,11 @@ TEST_F(Z7RealToolTest, DeleteThatMatchesNothingFailsAndKeepsTheArchive)
 	EXPECT_EQ(RESULT_ERRORS_FOUND, Delete({"no such member"}));
 	EXPECT_EQ(RESULT_ERRORS_FOUND, Delete({"s?X*"}));
 	EXPECT_EQ(bytes, ReadFile(archive));
+	// 7za given no name at all deletes everything; a null request deletes nothing.
+	char* report = nullptr;
+	EXPECT_EQ(RESULT_DONE, fAddon->Delete(report, nullptr, nullptr, nullptr));
+	delete[] report;
+	EXPECT_EQ(bytes, ReadFile(archive));
 }
 
 TEST_F(Z7RealToolTest, ChangedArchiveKeepsItsIdentityAndLeavesNoStrayFile)
