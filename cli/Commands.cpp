@@ -12,6 +12,7 @@
 
 #include <Path.h>
 
+#include <dirent.h>
 #include <errno.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -87,6 +88,19 @@ bool MakeFolders(const std::string& path)
 	if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash)))
 		return false;
 	return mkdir(path.c_str(), 0777) == 0 || errno == EEXIST;
+}
+
+bool IsEmptyFolder(const std::string& path)
+{
+	DIR* folder = opendir(path.c_str());
+	if (folder == nullptr)
+		return false;
+	bool empty = true;
+	while (dirent* entry = readdir(folder))
+		if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
+			empty = false;
+	closedir(folder);
+	return empty;
 }
 
 // A name beside the archive, free now, ending with the archive's own name so that every tool
@@ -284,8 +298,15 @@ int Session::Extract()
 	if (realpath(destination.c_str(), real) != nullptr)
 		destination = real;
 	bool whole = fInvocation.operands.size() == 1;
-	if (!fInvocation.overwrite && !SettingsDecideOverwriting(fInvocation.settings)
-		&& !NothingInTheWay(destination, whole ? nullptr : &members))
+	bool checked = fInvocation.overwrite || SettingsDecideOverwriting(fInvocation.settings);
+	// Members past the damage are not listed, so nothing tells where they would land.
+	if (!checked && fDamaged && whole && !IsEmptyFolder(destination)) {
+		fprintf(stderr, "archive: the listing of the damaged archive may stop short, so files in "
+			"%s could be overwritten: extract it into an empty folder, or give --overwrite\n",
+			Printable(destination.c_str()).c_str());
+		return fExit = kExitFailed;
+	}
+	if (!checked && !NothingInTheWay(destination, whole ? nullptr : &members))
 		return fExit;
 	entry_ref destinationRef;
 	get_ref_for_path(destination.c_str(), &destinationRef);
@@ -302,7 +323,8 @@ int Session::Extract()
 	if (result != RESULT_DONE)
 		return Failed(result);
 	ReportWarnings();
-	printf("extracted %s into %s\n", Printable(fInvocation.operands.front().c_str()).c_str(),
+	printf("extracted %s%s into %s\n", fDamaged ? "what could be read of " : "",
+		Printable(fInvocation.operands.front().c_str()).c_str(),
 		Printable(destination.c_str()).c_str());
 	return kExitDone;
 }

@@ -70,7 +70,15 @@ int Session::Run()
 			List();
 			fflush(stdout);
 		}
-		return Failed(fOpenResult, "cannot read " + Printable(archive.c_str()));
+		int status = Failed(fOpenResult, "cannot read " + Printable(archive.c_str()));
+		// A damaged archive is still extracted as far as its tool can read it: what it writes
+		// stays, and the failure decides the exit status all the same.
+		if (command == "extract" && fOpenResult == RESULT_ERRORS_FOUND) {
+			fArchiver->ClearErrorText();
+			fDamaged = true;
+			Extract();
+		}
+		return status;
 	}
 	if (command == "list") {
 		ReportWarnings();

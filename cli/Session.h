@@ -74,6 +74,7 @@ private:
 	std::string fArchivePath;		// absolute
 	entry_ref fArchiveRef;
 	status_t fOpenResult = RESULT_DONE;
+	bool fDamaged = false;			// Open failed: the listing may stop short
 	int fExit = 0;
 };
 

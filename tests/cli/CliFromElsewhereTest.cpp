@@ -86,10 +86,12 @@ TEST_F(CliFromElsewhere, ADamagedArchiveShowsWhatWasReadThenFails)
 	struct Case {
 		const char* what;
 		const char* leaf;
+		const char* first;		// a member before the damage
 		std::vector<std::string> tools;
 	} cases[] = {
-		{"tar.xz cut in the middle", "cut.tar.xz", {"xz", "tar"}},
-		{"zip with a damaged central directory", "damaged.zip", {"unzip"}},
+		{"tar.xz cut in the middle", "cut.tar.xz", "m1000", {"xz", "tar"}},
+		{"tar cut in the middle", "cut.tar", "m1000", {"tar"}},
+		{"zip with a damaged central directory", "damaged.zip", "f1.txt", {"unzip"}},
 	};
 	// 200 members of incompressible data, so that the middle of the stream is the middle of
 	// the members.
@@ -102,6 +104,10 @@ TEST_F(CliFromElsewhere, ADamagedArchiveShowsWhatWasReadThenFails)
 	ASSERT_EQ(0, Shell("cd " + Quote(fDir / "src") + " && tar -cJf ../whole.tar.xz *"));
 	std::string whole = ReadFile(fDir / "whole.tar.xz");
 	WriteFile(fDir / "cut.tar.xz", whole.substr(0, whole.size() / 2));
+	ASSERT_EQ(0, Shell("cd " + Quote(fDir / "src") + " && tar -cf ../whole.tar *"));
+	std::string wholeTar = ReadFile(fDir / "whole.tar");
+	// Inside a member: GNU tar takes a tar cut between two members for a whole one.
+	WriteFile(fDir / "cut.tar", wholeTar.substr(0, wholeTar.size() / 2 + 700));
 	StoredZip zip;
 	for (const char* name : {"f1.txt", "f2.txt", "f3.txt"})
 		zip.Add(name, name);
@@ -123,7 +129,23 @@ TEST_F(CliFromElsewhere, ADamagedArchiveShowsWhatWasReadThenFails)
 		EXPECT_LT(0u, members.Size()) << c.what << ": what was read is shown";
 		CliResult table = RunArchive({"list", fDir / c.leaf});
 		EXPECT_EQ(1, table.status) << c.what;
-		EXPECT_NE(std::string::npos, table.out.find(c.leaf[0] == 'c' ? "m1000" : "f1.txt"))
-			<< c.what << ": " << table.out;
+		EXPECT_NE(std::string::npos, table.out.find(c.first)) << c.what << ": " << table.out;
+
+		// Extraction takes out what can be read and still fails.
+		std::string into = fDir / (std::string("into-") + c.leaf);
+		MakeDirs(into);
+		CliResult extracted = RunArchive({"extract", fDir / c.leaf, "-C", into});
+		EXPECT_EQ(1, extracted.status) << c.what << extracted.out << extracted.err;
+		EXPECT_TRUE(Exists(into + "/" + c.first)) << c.what << extracted.out << extracted.err;
+
+		// Into a folder holding files, it would overwrite what the listing never named.
+		std::string busy = fDir / (std::string("busy-") + c.leaf);
+		MakeDirs(busy);
+		WriteFile(busy + "/mine.txt", "mine");
+		CliResult refused = RunArchive({"extract", fDir / c.leaf, "-C", busy});
+		EXPECT_EQ(1, refused.status) << c.what;
+		EXPECT_NE(std::string::npos, refused.err.find("empty folder")) << c.what << refused.err;
+		EXPECT_FALSE(Exists(busy + "/" + c.first)) << c.what;
+		EXPECT_EQ("mine", ReadFile(busy + "/mine.txt")) << c.what;
 	}
 }
