@@ -1,8 +1,9 @@
 #!/bin/sh
 # fmt_gzip, fmt_xz, fmt_bzip2 and fmt_zstd beside bare GNU tar: opening and listing a compressed
 # tar of 100,000 members, and one of a few large members (1 GB in four members by default). The
-# add-on lists while the compressor decompresses, its output going through tee into the
-# temporary tar and on into tar's listing; the bare tool lists from the compressor's pipe alone.
+# gzip, xz and bzip2 add-ons list while the compressor decompresses, its output going through tee
+# into the temporary tar and on into tar's listing; zstd's decompresses into the temporary tar
+# first (it outruns tee) and lists that. The bare tool lists from the compressor's pipe alone.
 # Usage: bench/compressed.sh [BUILD_DIR] [RUNS]   (BUILD_DIR defaults to ./build; build
 # addon_bench, fmt_gzip, fmt_xz, fmt_bzip2 and fmt_zstd there first).
 # Environment: LARGE_MB (default 1024), the size of the few-large-members archive; 0 skips it.

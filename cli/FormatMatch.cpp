@@ -26,7 +26,7 @@ std::string LongForm(const std::string& lowerName)
 {
 	static const std::pair<const char*, const char*> kShortForms[] = {
 		{".tgz", ".tar.gz"}, {".taz", ".tar.gz"}, {".tbz", ".tar.bz2"}, {".tbz2", ".tar.bz2"},
-		{".tb2", ".tar.bz2"}, {".txz", ".tar.xz"}, {".lha", ".lzh"},
+		{".tb2", ".tar.bz2"}, {".txz", ".tar.xz"}, {".tzst", ".tar.zst"}, {".lha", ".lzh"},
 	};
 	for (const auto& [shortForm, longForm] : kShortForms)
 		if (EndsWith(lowerName, shortForm))

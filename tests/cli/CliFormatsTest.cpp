@@ -95,6 +95,28 @@ TEST_P(CliFormat, ArchiveMadeByTheToolIsListedTestedAndExtracted)
 	EXPECT_EQ(FilesBelow(fDir / "src"), FilesBelow(fDir / "out"));
 }
 
+TEST_P(CliFormat, FormatsNamesItsToolsAndAMissingOneNamesItsPackage)
+{
+	std::string archive = MadeByTheTool(std::string("made") + GetParam().extension);
+	CliResult formats = RunArchive({"formats", "--json"});
+	ASSERT_EQ(0, formats.status) << formats.err;
+	Json json;
+	ASSERT_TRUE(ParseJson(formats.out, json)) << formats.out;
+	std::set<std::string> named;
+	for (const Json& format : json.items)
+		if (format["type"].text == GetParam().type)
+			for (const Json& tool : format["tools"].items)
+				named.insert(tool["name"].text);
+	for (const std::string& tool : GetParam().tools)
+		EXPECT_EQ(1u, named.count(tool)) << tool << " in " << formats.out;
+
+	TempDir emptyPath;
+	CliResult listed = RunArchive({"list", archive}, {"", "", {{"PATH", emptyPath.Path()}}});
+	EXPECT_EQ(1, listed.status);
+	EXPECT_NE(std::string::npos, listed.err.find("tool missing (axnf)")) << listed.err;
+	EXPECT_NE(std::string::npos, listed.err.find("(Debian package ")) << listed.err;
+}
+
 TEST_P(CliFormat, ContentChoosesTheAddOnWhateverTheName)
 {
 	// A compressed tar goes to its compressor's add-on, which can test it; the tar add-on
