@@ -5,6 +5,8 @@
 #include "ReplacementFile.h"
 #include "ToolRun.h"
 
+#include <ScratchFiles.h>
+
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -77,7 +79,10 @@ WorkCopy::WorkCopy(const char* archive, const WorkCopyNames& names, const char* 
 
 WorkCopy::~WorkCopy()
 {
+	if (fFolder.empty())
+		return;
 	RemoveTree(fFolder);
+	ForgetScratchFile(fFolder);
 }
 
 bool WorkCopy::MakeFolder(const std::string& parent, const std::string& stem)
@@ -86,10 +91,15 @@ bool WorkCopy::MakeFolder(const std::string& parent, const std::string& stem)
 	int error = errno;
 	if (fFolder.empty() && !fFallback.empty() && IsRefusal(error))
 		fFolder = MakePrivateFolder(fFallback, stem);
-	if (fFolder.empty())
+	if (fFolder.empty()) {
 		fProblem = std::string("cannot make a work folder beside the archive: ")
 			+ strerror(error);
-	return !fFolder.empty();
+		return false;
+	}
+	// A host killed while its tool works leaves the folder (a whole copy of the archive) behind:
+	// noted, it is removed by the next host to start.
+	NoteScratchFile(fFolder);
+	return true;
 }
 
 bool WorkCopy::CopyExists() const

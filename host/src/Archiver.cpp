@@ -125,14 +125,22 @@ std::string scratch_note(const std::string& folder, const std::string& path)
 	return folder + "/" + kScratchNotes + "/" + name;
 }
 
-// Only what a ReplacementFile makes: ".LEAF.new-XXXXXXXX", a regular file of this user.
-bool is_scratch_file(const std::string& path)
+// Only what a ReplacementFile makes, ".LEAF.new-XXXXXXXX", a regular file, and a work copy's
+// private folder, ".NAME-XXXXXX" as mkdtemp makes it; either of this user.
+enum scratch_kind { NOT_SCRATCH, SCRATCH_FILE, SCRATCH_FOLDER };
+
+scratch_kind scratch_kind_of(const std::string& path)
 {
 	std::string leaf = path.substr(path.rfind('/') + 1);
 	struct stat info;
-	return path[0] == '/' && leaf[0] == '.' && leaf.find(".new-") != std::string::npos
-		&& lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)
-		&& info.st_uid == geteuid();
+	if (path[0] != '/' || leaf[0] != '.' || lstat(path.c_str(), &info) != 0
+		|| info.st_uid != geteuid())
+		return NOT_SCRATCH;
+	if (S_ISREG(info.st_mode) && leaf.find(".new-") != std::string::npos)
+		return SCRATCH_FILE;
+	if (S_ISDIR(info.st_mode) && leaf.size() > 8 && leaf[leaf.size() - 7] == '-')
+		return SCRATCH_FOLDER;
+	return NOT_SCRATCH;
 }
 
 void remove_noted_scratch_files(const std::string& folder)
@@ -148,8 +156,16 @@ void remove_noted_scratch_files(const std::string& folder)
 		if (length <= 0)
 			continue;
 		target[length] = '\0';
-		if (is_scratch_file(target))
-			unlink(target);
+		switch (scratch_kind_of(target)) {
+			case SCRATCH_FILE:
+				unlink(target);
+				break;
+			case SCRATCH_FOLDER:
+				remove_tree(target);
+				break;
+			case NOT_SCRATCH:
+				break;
+		}
 	}
 	closedir(dir);
 }

@@ -4,6 +4,7 @@
 
 #include "ArchiverCodes.h"
 #include "ReplacementFile.h"
+#include "WorkCopy.h"
 #include "ToolRun.h"
 
 #include <gtest/gtest.h>
@@ -606,6 +607,47 @@ TEST(HostDeathTest, TheNextHostRemovesTheScratchFilesOfADeadOne)
 	EXPECT_TRUE(Exists(live.Path()));
 	ASSERT_EQ(B_OK, live.Commit());
 	EXPECT_EQ("a live host's new archive", ReadFile(archive));
+}
+
+TEST(HostDeathTest, TheNextHostRemovesTheWorkFolderOfADeadOne)
+{
+	TempDir dir;
+	std::string archive = dir / "a b.7z";
+	WriteFile(archive, "the archive");
+	std::string byHand = dir / ".a b.7z.7za-byhand";
+	MakeDirs(byHand);
+
+	// A host whose tool works on a copy of the archive, killed before it is done.
+	std::string folder = LeftByAKilledHost([&] {
+		// Never deleted: the host dies with the tool still at work.
+		WorkCopy* work = new WorkCopy(archive.c_str(), WorkCopyNames::AfterArchive("7za", "x"));
+		WriteFile(work->Path(), "a half-changed copy");
+		std::string path = work->Path();
+		return path.substr(0, path.rfind('/'));
+	});
+	ASSERT_FALSE(folder.empty());
+	ASSERT_NE(dir.Path(), folder);
+
+	EXPECT_EQ(0, InChild([] {
+		Archiver next;	// a host starting
+		return 0;
+	}));
+	EXPECT_FALSE(Exists(folder)) << "the dead host's work folder stayed";
+	EXPECT_EQ("the archive", ReadFile(archive));
+	EXPECT_TRUE(Exists(byHand)) << "a folder no host noted is not ours to remove";
+
+	// A live host's work folder is left alone, and goes with its work copy.
+	std::string live;
+	{
+		WorkCopy work(archive.c_str(), WorkCopyNames::AfterArchive("7za", "x"));
+		live = work.Path();
+		EXPECT_EQ(0, InChild([] {
+			Archiver next;
+			return 0;
+		}));
+		EXPECT_TRUE(Exists(live));
+	}
+	EXPECT_FALSE(Exists(live));
 }
 
 }	// namespace
