@@ -71,6 +71,7 @@ private:
 	status_t ListMembers(BList& entries);
 	// RESULT_ERRORS_FOUND when lhasa, if installed, lists more members than jlha's listed.
 	status_t CountCheckedByLhasa(int32 listed);
+	status_t SizeCheckedByListing(const BList& entries, int32 from);
 	status_t CurrentListing(BList& fresh, const BList*& listing);
 	status_t ExactMembers(const BMessage* request, bool folderEntries,
 		std::vector<std::string>& members, const BList& listing);

@@ -5,7 +5,9 @@
 #include "LhaListing.h"
 #include "ToolRun.h"
 
+#include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -85,7 +87,37 @@ status_t LhaArchiver::ListMembers(BList& entries)
 	int32 listed = entries.CountItems() - before;
 	if (result == RESULT_DONE && listed == 0 && Tool() == LHA_TOOL_JLHA)
 		result = CountCheckedByLhasa(listed);
+	if (result == RESULT_DONE)
+		result = SizeCheckedByListing(entries, before);
 	return result;
+}
+
+// A member is its packed data behind a header of a few dozen bytes, and an archive ends with a
+// zero byte (a transfer may pad it): a file much larger than what its listing names holds
+// members neither program could read (a damaged header), or is no archive at all (a text file
+// lists as an empty archive). Changing it would drop what was not listed.
+status_t LhaArchiver::SizeCheckedByListing(const BList& entries, int32 from)
+{
+	// Generous: a level 2 header with every extension is under 100 bytes beside its name,
+	// which it may hold twice (name and folder).
+	const unsigned long long kHeaderAllowance = 256;
+	const unsigned long long kEndAllowance = 256;
+	struct stat info;
+	if (stat(fArchivePath.Path(), &info) != 0 || !S_ISREG(info.st_mode))
+		return RESULT_DONE;
+	unsigned long long accounted = kEndAllowance;
+	for (int32 i = from; i < entries.CountItems(); i++) {
+		const ArchiveEntry* entry = static_cast<const ArchiveEntry*>(entries.ItemAt(i));
+		accounted += strtoull(entry->fPackedStr, nullptr, 10) + kHeaderAllowance
+			+ 2 * strlen(entry->fPathStr);
+	}
+	if ((unsigned long long)info.st_size <= accounted)
+		return RESULT_DONE;
+	BString text;
+	text << "lha: the listing accounts for at most " << (int64)accounted << " of the archive's "
+		<< (int64)info.st_size << " bytes: it holds headers that cannot be read (it is damaged, "
+		"or no lha archive)\n";
+	return Refused(text);
 }
 
 // jlha stops without a word at the first level 3 header, so an archive of them lists as empty

@@ -316,6 +316,46 @@ TEST_F(LhaRealToolTest, DamagedAndCutArchivesAreReported)
 	}
 }
 
+TEST_F(LhaRealToolTest, HeadersNeitherProgramCanReadKeepTheArchiveFromBeingChanged)
+{
+	// Both programs skip a header they cannot read without a word, and read a text file as an
+	// empty archive; jlha would write either anew without what it skipped.
+	Load();
+	std::string data = ReadFile(MakeArchive());
+	size_t name = data.find("big.txt");
+	ASSERT_NE(std::string::npos, name);
+	std::string damagedHeader = data;
+	damagedHeader[name] ^= 1;
+	std::string text;
+	for (int i = 0; text.size() < 2000; i++)
+		text += "not an archive, line " + std::to_string(i) + "\n";
+	struct Case {
+		const char* what;
+		std::string content;
+	} cases[] = {{"a header damaged", damagedHeader}, {"a text file", text}};
+
+	for (const Case& c : cases) {
+		for (const char* tool : {(const char*)nullptr, "/usr/bin/lhasa"}) {
+			SCOPED_TRACE(std::string(c.what) + (tool ? " with lhasa" : " with jlha"));
+			Load(tool);
+			std::string archive = fDir / "damaged.lzh";
+			WriteFile(archive, c.content);
+			Lha()->ClearEntries();
+			entry_ref ref = RefFor(archive);
+			EXPECT_EQ(RESULT_ERRORS_FOUND, Lha()->Open(&ref, nullptr));
+			EXPECT_NE(nullptr, strstr(Lha()->ErrorText(), "headers that cannot be read"))
+				<< Lha()->ErrorText();
+			char* report = nullptr;
+			BMessage files = PathsMessage({"a b.txt"});
+			EXPECT_NE(RESULT_DONE, Lha()->Add(false, (fDir / "src").c_str(), &files, nullptr,
+				nullptr, nullptr));
+			BMessage request = PathsMessage({"sub/z"});
+			EXPECT_NE(RESULT_DONE, Lha()->Delete(report, &request, nullptr, nullptr));
+			EXPECT_EQ(c.content, ReadFile(archive)) << "the archive was changed";
+		}
+	}
+}
+
 TEST_F(LhaRealToolTest, ACutAtAMembersEndReadsAsAShorterArchive)
 {
 	// Neither program says anything of what follows the last header it could read, and the
