@@ -4,6 +4,7 @@
 #include "ArjNames.h"
 
 #include "AddonExport.h"
+#include "FileTree.h"
 #include "ArchiverCodes.h"
 #include "MimeStamp.h"
 #include "Requests.h"
@@ -115,6 +116,9 @@ status_t ArjArchiver::Open(entry_ref* archive, BMessage* request)
 	}
 	fPipeMgr.FlushArgs();
 	fPipeMgr << fArjPath << "v" << ArjArchiveOperand(fArchivePath.Path());
+	fListedWhole = false;
+	fListedLeaving.clear();
+	FileStamp before = FileStamp::Of(fArchivePath.Path(), true);
 
 	// arj's complaints come on standard output, and its error stream stays empty.
 	status_t listing = RESULT_DONE;
@@ -127,7 +131,12 @@ status_t ArjArchiver::Open(entry_ref* archive, BMessage* request)
 	status_t result = RunTool(*this, run);
 	if (result == RESULT_DONE)
 		result = listing;
-	return CheckExit(result, exitStatus);
+	result = CheckExit(result, exitStatus);
+	// Unchanged while it was read: else the listing may be of neither the old nor the new file.
+	fListedStamp = before;
+	fListedWhole = result == RESULT_DONE
+		&& FileStamp::Of(fArchivePath.Path(), true) == before;
+	return result;
 }
 
 status_t ArjArchiver::ReadOpen(FILE* listing)
@@ -158,6 +167,8 @@ status_t ArjArchiver::ReadOpen(FILE* listing)
 		}
 		fEntriesList.AddItem(new ArchiveEntry(member.isFolder, member.path.String(),
 			member.size, member.packed, date.text, date.modified, "-", "-"));
+		if (HoldsParentStep(member.path.String()))
+			fListedLeaving.push_back(member.path.String());
 	}
 	if (parser.Unreadable() > 0) {
 		char text[96];

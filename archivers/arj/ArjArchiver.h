@@ -4,6 +4,8 @@
 
 #include <Archiver.h>
 
+#include "FileStamp.h"
+
 #include <stdio.h>
 
 #include <string>
@@ -53,8 +55,11 @@ private:
 	// members.
 	void CollectExtraction(const char* destination, const char* overwrite,
 		const std::vector<std::string>& members, const std::vector<std::string>& excluded);
-	// The archive's members whose paths hold a ".." component, from arj's listing.
+	// The archive's members whose paths hold a ".." component, from arj's listing: Open's, as
+	// long as the archive is the file it listed whole, else a listing of its own.
 	status_t FindLeavingMembers(std::vector<std::string>& leaving, volatile bool* cancel);
+	// A file beside the archive that arj would take for its next volume.
+	bool HasNextVolume() const;
 
 	// One run of arj on a work copy: its parser's verdict, the error stream's and the exit
 	// status together.
@@ -68,6 +73,10 @@ private:
 	bool fArchiveEmptied = false;
 	// The extraction's destination as arj prints it in its "to" part, with its trailing "/".
 	BString fExtractTarget;
+	// What Open read whole: the archive as it was then, and its members with a ".." component.
+	FileStamp fListedStamp;
+	bool fListedWhole = false;
+	std::vector<std::string> fListedLeaving;
 };
 
 #endif

@@ -14,6 +14,8 @@
 #include "WholeLines.h"
 
 #include <string.h>
+#include <strings.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -35,8 +37,28 @@ BString refusal_text(const std::vector<std::string>& refused)
 
 }	// namespace
 
+// arj goes on from NAME.arj into NAME.a01 (any case); a name of another form may go on anywhere.
+bool ArjArchiver::HasNextVolume() const
+{
+	std::string path = fArchivePath.Path() != nullptr ? fArchivePath.Path() : "";
+	if (path.size() < 4 || strcasecmp(path.c_str() + path.size() - 4, ".arj") != 0)
+		return true;
+	std::string stem = path.substr(0, path.size() - 3);
+	struct stat info;
+	for (const char* next : {"a01", "A01"})
+		if (lstat((stem + next).c_str(), &info) == 0)
+			return true;
+	return false;
+}
+
 status_t ArjArchiver::FindLeavingMembers(std::vector<std::string>& leaving, volatile bool* cancel)
 {
+	// Open lists the first volume only.
+	if (fListedWhole && (!IsMarked(fSettingsMenu, ARJ_VOLUMES) || !HasNextVolume())
+		&& FileStamp::Of(fArchivePath.Path(), true) == fListedStamp) {
+		leaving.insert(leaving.end(), fListedLeaving.begin(), fListedLeaving.end());
+		return RESULT_DONE;
+	}
 	fPipeMgr.FlushArgs();
 	fPipeMgr << fArjPath << "v";
 	// The volumes the extraction goes on into are listed too.

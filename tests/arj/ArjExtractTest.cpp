@@ -100,6 +100,43 @@ TEST_F(ArjExtractTest, WholeArchiveIsListedFirstAndLeavingMembersExcluded)
 		Target()}), ArgsOf(calls[3]));
 }
 
+TEST_F(ArjExtractTest, OpensListingServesTheWholeExtractionUntilTheArchiveChanges)
+{
+	SetMark("Enable multiple volumes", false);
+	fStandIn.Script(PrintLines({"------------ ---------- ---------- -----", "001) ok.txt",
+		" 11 UNIX 1 1 1.000 26-12-22 03:57:09 -rw-r--r-- ---   0  ", "002) z/../UP.txt",
+		" 11 UNIX 1 1 1.000 26-12-22 03:57:09 -rw-r--r-- ---   0  ",
+		"------------ ---------- ---------- -----"}));
+	entry_ref ref = RefFor(Archive());
+	ASSERT_EQ(RESULT_DONE, Arj()->Open(&ref, nullptr)) << Arj()->ErrorText();
+	size_t listed = fStandIn.Calls().size();
+	const Args extraction = {"x", "-y", "-i", "-xz/../UP.txt", Archive(), Target()};
+
+	EXPECT_EQ(RESULT_ERRORS_FOUND, Extract(nullptr, nullptr));
+	ASSERT_EQ(listed + 1, fStandIn.Calls().size()) << "listed again";
+	EXPECT_EQ(extraction, LastArgs());
+
+	// Written since it was listed: what Open read may no longer hold.
+	WriteFile(Archive(), "another archive");
+	EXPECT_EQ(RESULT_ERRORS_FOUND, Extract(nullptr, nullptr));
+	std::vector<StandInCall> calls = fStandIn.Calls();
+	ASSERT_EQ(listed + 3, calls.size());
+	EXPECT_EQ((Args{"v", Archive()}), ArgsOf(calls[listed + 1]));
+	EXPECT_EQ(extraction, ArgsOf(calls[listed + 2]));
+
+	// With volumes on, Open's listing serves as long as no next volume lies beside it.
+	SetMark("Enable multiple volumes", true);
+	ASSERT_EQ(RESULT_DONE, Arj()->Open(&ref, nullptr)) << Arj()->ErrorText();
+	listed = fStandIn.Calls().size();
+	EXPECT_EQ(RESULT_ERRORS_FOUND, Extract(nullptr, nullptr));
+	ASSERT_EQ(listed + 1, fStandIn.Calls().size()) << "listed again";
+	WriteFile(fDir / "my archive.a01", "the next volume");
+	EXPECT_EQ(RESULT_ERRORS_FOUND, Extract(nullptr, nullptr));
+	calls = fStandIn.Calls();
+	ASSERT_EQ(listed + 3, calls.size());
+	EXPECT_EQ((Args{"v", "-v", "-y", Archive()}), ArgsOf(calls[listed + 1]));
+}
+
 TEST_F(ArjExtractTest, RequestedLeavingMembersAreRefused)
 {
 	BMessage some = PathsMessage({"ok.txt", "a/../../x"});

@@ -1,6 +1,6 @@
-// Which file stands at a path and whether it was written since: enough to tell that the
-// temporary tar is no longer the one this add-on left there (another object that opened an
-// archive of the same name in the same temporary folder, for instance).
+// Which file stands at a path and whether it was written since: enough to tell that a file is
+// no longer the one an add-on read (a temporary tar another object replaced, an archive changed
+// since it was listed).
 #ifndef _FILE_STAMP_H
 #define _FILE_STAMP_H
 
