@@ -1,6 +1,7 @@
 #include "ReplacementFile.h"
 
 #include "FileTree.h"
+#include "KeptAttributes.h"
 
 #include <PipeMgr.h>
 #include <ScratchFiles.h>
@@ -11,7 +12,6 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <random>
@@ -32,24 +32,8 @@ std::string NewFileStem(const std::string& target)
 // read or set (a rename would then lose it).
 bool CopyAttributes(const std::string& from, int to)
 {
-	ssize_t size = llistxattr(from.c_str(), nullptr, 0);
-	if (size < 0)
-		return errno == ENOTSUP;
-	std::vector<char> names(size + 1);
-	size = llistxattr(from.c_str(), names.data(), size);
-	if (size < 0)
-		return false;
-	for (ssize_t at = 0; at < size; at += strlen(names.data() + at) + 1) {
-		const char* name = names.data() + at;
-		ssize_t length = lgetxattr(from.c_str(), name, nullptr, 0);
-		if (length < 0)
-			return false;
-		std::vector<char> value(length + 1);
-		length = lgetxattr(from.c_str(), name, value.data(), length);
-		if (length < 0 || fsetxattr(to, name, value.data(), length, 0) != 0)
-			return false;
-	}
-	return true;
+	KeptAttributes attributes(from);
+	return attributes.Complete() && attributes.WriteTo(to);
 }
 
 // Gives the new file the old one's owner, permissions and attributes; false when one of them

@@ -4,6 +4,7 @@
 #include "ArchiveLock.h"
 #include "ArchiverCodes.h"
 #include "HandedText.h"
+#include "KeptAttributes.h"
 #include "Requests.h"
 #include "ToolRun.h"
 
@@ -135,6 +136,8 @@ status_t ZipArchiver::SetComment(char* comment, const char* tempFolder)
 	if (!write_new_file(tempPath, listing))
 		return RESULT_ERRORS_FOUND;
 
+	// zipnote writes the archive anew and renames it over the old one.
+	AttributesKeptAcross kept(fArchivePath.Path());
 	fPipeMgr.FlushArgs();
 	fPipeMgr << fZipnotePath << "-w" << fArchivePath.Path();
 	fPipeMgr.SetStandardInput(listing.String());

@@ -5,6 +5,7 @@
 
 #include "ArchiveLock.h"
 #include "ArchiverCodes.h"
+#include "KeptAttributes.h"
 #include "Progress.h"
 #include "Requests.h"
 #include "SettingsMenu.h"
@@ -67,6 +68,8 @@ status_t ZipArchiver::Add(bool creating, const char* folder, BMessage* files, BM
 	ArchiveLock lock(*this, cancel);
 	if (lock.Result() != RESULT_DONE)
 		return lock.Result();
+	// zip writes the changed archive anew and renames it over the old one.
+	AttributesKeptAcross kept(fArchivePath.Path());
 
 	fPipeMgr.FlushArgs();
 	fPipeMgr << fZipPath << "-y" << ZipLevelSwitch(fSettingsMenu);
@@ -125,6 +128,7 @@ status_t ZipArchiver::Delete(char*& report, BMessage* request, BMessenger* progr
 	ArchiveLock lock(*this, cancel);
 	if (lock.Result() != RESULT_DONE)
 		return lock.Result();
+	AttributesKeptAcross kept(fArchivePath.Path());
 
 	std::vector<BString> patterns = RequestPatterns(*this, request, ZipMemberPattern);
 	fPipeMgr.FlushArgs();

@@ -8,11 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <errno.h>
+#include <string.h>
+
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <utime.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 namespace {
@@ -401,6 +406,38 @@ TEST_F(ZipRealToolTest, DeletingEveryMemberLeavesAnEmptyArchive)
 	EXPECT_EQ(RESULT_DONE, fAddon->Test(report, progress.Messenger(), nullptr))
 		<< "an empty archive is sound";
 	delete[] report;
+}
+
+TEST_F(ZipRealToolTest, ChangesKeepTheArchivesAttributes)
+{
+	// zip and zipnote write the archive anew and rename it over the old one.
+	std::string archive = MakeArchive();
+	if (setxattr(archive.c_str(), "user.mime_type", "application/zip", 15, 0) != 0)
+		GTEST_SKIP() << "no extended attributes here: " << strerror(errno);
+	ASSERT_EQ(0, setxattr(archive.c_str(), "user.note", "kept", 4, 0));
+	WriteFile(fDir / "src/new file.txt", "new\n");
+	TempDir temp;
+	std::string comment = "a comment\n";
+	char* report = nullptr;
+	BMessage files = PathsMessage({"new file.txt"});
+	BMessage request = PathsMessage({"big.txt"});
+	const std::vector<std::pair<const char*, std::function<status_t()>>> changes = {
+		{"add", [&] { return fAddon->Add(false, (fDir / "src").c_str(), &files, nullptr,
+			nullptr, nullptr); }},
+		{"delete", [&] { return fAddon->Delete(report, &request, nullptr, nullptr); }},
+		{"comment", [&] { return fAddon->SetComment(&comment[0], temp.Path().c_str()); }},
+	};
+	for (const auto& [what, change] : changes) {
+		EXPECT_EQ(RESULT_DONE, change()) << what << ": " << fAddon->ErrorText();
+		char value[64] = {};
+		EXPECT_EQ(15, getxattr(archive.c_str(), "user.mime_type", value, sizeof(value))) << what;
+		EXPECT_STREQ("application/zip", value) << what;
+		memset(value, 0, sizeof(value));
+		EXPECT_EQ(4, getxattr(archive.c_str(), "user.note", value, sizeof(value))) << what;
+		EXPECT_STREQ("kept", value) << what;
+	}
+	EXPECT_EQ(1, Set(Listed(archive)).count("new file.txt"));
+	EXPECT_EQ(0, Set(Listed(archive)).count("big.txt"));
 }
 
 TEST_F(ZipRealToolTest, CommentsRoundTripAndLeaveMembersAlone)
