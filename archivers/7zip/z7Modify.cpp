@@ -81,6 +81,8 @@ status_t z7Archiver::Add(bool creating, const char* folder, BMessage* files, BMe
 		reported.AddUnreported(folder, files);
 		result = work.CommitFor(*this, cancel);
 	}
+	if (result == RESULT_DONE)
+		reported.HandOver();
 	fPipeMgr.FlushArgs();
 	SetMimeType();
 	return result;

@@ -137,6 +137,20 @@ TEST_F(Z7RealToolTest, AddedMessageHoldsFoldersAndEmptyFilesToo)
 		EXPECT_EQ(1u, got.count(expected)) << expected;
 }
 
+TEST_F(Z7RealToolTest, AnAddThatFailsNamesNothingAsAdded)
+{
+	// 7za adds what it finds and ends with status 1; the add-on keeps the archive as it was.
+	std::string archive = MakeArchive();
+	std::string bytes = ReadFile(archive);
+	WriteFile(fDir / "src/present.txt", "present\n");
+	BMessage files = PathsMessage({"present.txt", "missing.txt"});
+	BMessage added;
+	EXPECT_EQ(RESULT_ERRORS_FOUND, fAddon->Add(false, (fDir / "src").c_str(), &files, &added,
+		nullptr, nullptr));
+	EXPECT_EQ(Names{}, StringsOf(added));
+	EXPECT_EQ(bytes, ReadFile(archive));
+}
+
 TEST_F(Z7RealToolTest, NamingOneMemberExtractsThatMemberOnly)
 {
 	std::string archive = MakeArchive();
