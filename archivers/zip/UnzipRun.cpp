@@ -19,7 +19,9 @@ const char* exit_meaning(int status)
 	switch (status) {
 		case 2: return "the archive's format is damaged";
 		case 3: return "the archive's format is badly damaged";
-		case 4: case 5: case 6: case 7: return "not enough memory";
+		case 4: case 6: case 7: return "not enough memory";
+		// Run without a terminal, unzip cannot ask for a password.
+		case 5: return "no password could be read for an encrypted member, or not enough memory";
 		case 9: return "the archive was not found";
 		case 10: return "unzip did not take its switches";
 		case 11: return "no matching members were found";
@@ -58,7 +60,9 @@ status_t JudgeUnzipEnd(Archiver& archiver, status_t textResult, int exitStatus)
 	// The text told why already, or else this line does.
 	if (archiver.ErrorText()[0] == '\0')
 		ReadErrorText(archiver, end_text(exitStatus).c_str());
-	return RESULT_ERRORS_FOUND;
+	bool password = exitStatus == 82
+		|| (exitStatus == 5 && strstr(archiver.ErrorText(), "password") != nullptr);
+	return password ? RESULT_PASSWORD_ERROR : RESULT_ERRORS_FOUND;
 }
 
 bool UnzipTakesJunkAttributes(Archiver& archiver)

@@ -440,6 +440,25 @@ TEST_F(ZipRealToolTest, ChangesKeepTheArchivesAttributes)
 	EXPECT_EQ(0, Set(Listed(archive)).count("big.txt"));
 }
 
+TEST_F(ZipRealToolTest, AnEncryptedMemberIsAPasswordError)
+{
+	// unzip runs without a terminal, so it cannot ask for the password and says so.
+	std::string archive = fDir / "encrypted.zip";
+	ASSERT_EQ(0, Shell("cd " + Quote(fDir / "src") + " && zip -q -P secret " + Quote(archive)
+		+ " b"));
+	entry_ref ref = RefFor(archive);
+	ASSERT_EQ(RESULT_DONE, fAddon->Open(&ref, nullptr)) << fAddon->ErrorText();
+	std::string out = fDir / "out";
+	MakeDirs(out);
+	entry_ref destination = RefFor(out);
+	ProgressRecorder progress;
+	EXPECT_EQ(RESULT_PASSWORD_ERROR, fAddon->Extract(&destination, nullptr, progress.Messenger(),
+		nullptr)) << fAddon->ErrorText();
+	char* report = nullptr;
+	EXPECT_EQ(RESULT_PASSWORD_ERROR, fAddon->Test(report, nullptr, nullptr));
+	delete[] report;
+}
+
 TEST_F(ZipRealToolTest, CommentsRoundTripAndLeaveMembersAlone)
 {
 	std::string archive = MakeArchive("it's a \"$HOME\" archive.zip");
