@@ -161,21 +161,14 @@ status_t RarArchiver::ReadExtract(FILE* output, BMessenger* progress, volatile b
 	};
 	WholeLineReader reader(output, kExtractReadSize, cancel);
 	RarLineJoiner joiner({kExtracting, kCreating});
-	std::vector<BString> ready;
 	while (reader.Next()) {
 		const char* line = reader.Line();
 		if (starts_with(line, "Total errors:"))
 			result = RESULT_ERRORS_FOUND;
-		if (reader.TooLong())
-			continue;
-		joiner.Take(line, ready);
-		for (const BString& one : ready)
-			take(one.String());
-		ready.clear();
+		if (!reader.TooLong())
+			joiner.Feed(line, take);
 	}
-	joiner.Finish(ready);
-	for (const BString& one : ready)
-		take(one.String());
+	joiner.End(take);
 	return reader.Cancelled() ? RESULT_CANCELLED : result;
 }
 
@@ -235,7 +228,6 @@ status_t RarArchiver::ReadTest(FILE* output, char*& report, BMessenger* progress
 		sender.Send(FinalPathComponent(member.name.String()));
 	};
 	RarLineJoiner joiner({kTesting});
-	std::vector<BString> ready;
 	while (reader.Next()) {
 		char* line = reader.Line();
 		collected << line << "\n";
@@ -245,14 +237,9 @@ status_t RarArchiver::ReadTest(FILE* output, char*& report, BMessenger* progress
 		char* rest = line + CountCharsInFront(line, ' ');
 		if (starts_with(rest, "Total errors:"))
 			result = RESULT_ERRORS_FOUND;
-		joiner.Take(rest, ready);
-		for (const BString& one : ready)
-			take(one.String());
-		ready.clear();
+		joiner.Feed(rest, take);
 	}
-	joiner.Finish(ready);
-	for (const BString& one : ready)
-		take(one.String());
+	joiner.End(take);
 	if (reader.Cancelled())
 		result = RESULT_CANCELLED;
 	report = NewHandedText(collected);

@@ -29,6 +29,24 @@ public:
 	// At the end of the output: a line still held is ready.
 	void Finish(std::vector<BString>& ready);
 
+	// The same two, each line made ready handed to take(const char*) at once.
+	template<typename Taker>
+	void Feed(const char* line, Taker take)
+	{
+		std::vector<BString> ready;
+		Take(line, ready);
+		for (const BString& one : ready)
+			take(one.String());
+	}
+	template<typename Taker>
+	void End(Taker take)
+	{
+		std::vector<BString> ready;
+		Finish(ready);
+		for (const BString& one : ready)
+			take(one.String());
+	}
+
 private:
 	bool IsMemberLine(const char* line) const;
 

@@ -543,6 +543,15 @@ std::string LeftByAKilledHost(const std::function<std::string()>& leave)
 	return made ? path : "";
 }
 
+// A host starting, in a process of its own: it sweeps up after hosts that no longer run.
+bool AHostStarts()
+{
+	return InChild([] {
+		Archiver next;
+		return 0;
+	}) == 0;
+}
+
 TEST(HostDeathTest, TheNextHostRemovesTheTemporaryFolderOfADeadOne)
 {
 	Archiver live;
@@ -562,10 +571,7 @@ TEST(HostDeathTest, TheNextHostRemovesTheTemporaryFolderOfADeadOne)
 	ASSERT_TRUE(Exists(left + "/temporary.tar"));
 	EXPECT_TRUE(Exists(left)) << "nothing removes it before a host starts";
 
-	EXPECT_EQ(0, InChild([] {
-		Archiver next;	// a host starting
-		return 0;
-	}));
+	EXPECT_TRUE(AHostStarts());
 	EXPECT_FALSE(Exists(left)) << "the dead host's folder stayed";
 	EXPECT_TRUE(Exists(own + "/kept")) << "a live host's folder was removed";
 	EXPECT_TRUE(Exists(foreign)) << "a folder without an owner lock is not ours to remove";
@@ -589,10 +595,7 @@ TEST(HostDeathTest, TheNextHostRemovesTheScratchFilesOfADeadOne)
 	});
 	ASSERT_FALSE(scratch.empty());
 
-	EXPECT_EQ(0, InChild([] {
-		Archiver next;	// a host starting
-		return 0;
-	}));
+	EXPECT_TRUE(AHostStarts());
 	EXPECT_FALSE(Exists(scratch)) << "the dead host's scratch file stayed";
 	EXPECT_EQ("the archive", ReadFile(archive));
 	EXPECT_TRUE(Exists(byHand)) << "a file no host noted is not ours to remove";
@@ -600,10 +603,7 @@ TEST(HostDeathTest, TheNextHostRemovesTheScratchFilesOfADeadOne)
 	// A live host's scratch file, and one it has put in place, are left alone.
 	ReplacementFile live(archive.c_str(), false);
 	WriteFile(live.Path(), "a live host's new archive");
-	EXPECT_EQ(0, InChild([] {
-		Archiver next;
-		return 0;
-	}));
+	EXPECT_TRUE(AHostStarts());
 	EXPECT_TRUE(Exists(live.Path()));
 	ASSERT_EQ(B_OK, live.Commit());
 	EXPECT_EQ("a live host's new archive", ReadFile(archive));
@@ -628,10 +628,7 @@ TEST(HostDeathTest, TheNextHostRemovesTheWorkFolderOfADeadOne)
 	ASSERT_FALSE(folder.empty());
 	ASSERT_NE(dir.Path(), folder);
 
-	EXPECT_EQ(0, InChild([] {
-		Archiver next;	// a host starting
-		return 0;
-	}));
+	EXPECT_TRUE(AHostStarts());
 	EXPECT_FALSE(Exists(folder)) << "the dead host's work folder stayed";
 	EXPECT_EQ("the archive", ReadFile(archive));
 	EXPECT_TRUE(Exists(byHand)) << "a folder no host noted is not ours to remove";
@@ -641,10 +638,7 @@ TEST(HostDeathTest, TheNextHostRemovesTheWorkFolderOfADeadOne)
 	{
 		WorkCopy work(archive.c_str(), WorkCopyNames::AfterArchive("7za", "x"));
 		live = work.Path();
-		EXPECT_EQ(0, InChild([] {
-			Archiver next;
-			return 0;
-		}));
+		EXPECT_TRUE(AHostStarts());
 		EXPECT_TRUE(Exists(live));
 	}
 	EXPECT_FALSE(Exists(live));
