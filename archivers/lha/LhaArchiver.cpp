@@ -89,6 +89,25 @@ status_t LhaArchiver::Refused(const BString& text)
 	return RESULT_ERRORS_FOUND;
 }
 
+// jlha is a Java program: the Java VM notes on the error stream each options variable it was
+// given ("Picked up JAVA_TOOL_OPTIONS: ..."), which says nothing of the archive.
+BString WithoutJavaNotes(const BString& errors)
+{
+	if (errors.FindFirst("Picked up ") < 0)
+		return errors;
+	BString kept;
+	int32 start = 0;
+	while (start < errors.Length()) {
+		int32 end = errors.FindFirst('\n', start);
+		int32 next = end < 0 ? errors.Length() : end + 1;
+		BString line(errors.String() + start, next - start);
+		if (!(line.StartsWith("Picked up ") && line.FindFirst("_OPTIONS: ") > 0))
+			kept << line;
+		start = next;
+	}
+	return kept;
+}
+
 // What a run's output, its error stream and its exit status say together. Neither program
 // reports every failure in the same place: jlha writes "SEVERE:" lines on its error stream and
 // always exits 0; lhasa marks a failed member on standard output and exits 1, or 255 when it
@@ -99,7 +118,7 @@ status_t LhaArchiver::CheckedResult(status_t result, int exitStatus, const BStri
 		return result;
 	if (!fProblems.IsEmpty() && ReadErrorText(*this, fProblems) != RESULT_DONE)
 		result = RESULT_ERRORS_FOUND;
-	if (ReadErrorText(*this, errors) != RESULT_DONE)
+	if (ReadErrorText(*this, WithoutJavaNotes(errors)) != RESULT_DONE)
 		result = RESULT_ERRORS_FOUND;
 	if (exitStatus != 0 && result == RESULT_DONE) {
 		BString text;

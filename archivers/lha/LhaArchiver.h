@@ -19,6 +19,9 @@ enum LhaTool {
 	LHA_TOOL_LHASA
 };
 
+// The error stream without the Java VM's notes of the options it was given.
+BString WithoutJavaNotes(const BString& errors);
+
 class LhaArchiver : public Archiver {
 public:
 	LhaArchiver();

@@ -78,7 +78,7 @@ status_t LhaArchiver::ListMembers(BList& entries)
 		return result;
 	// The error stream decides, as ReadErrStream reads it with the empty archive's note
 	// tolerated; then what else the run showed.
-	status_t read = ReadErrorText(*this, errors, kEmptyArchive);
+	status_t read = ReadErrorText(*this, WithoutJavaNotes(errors), kEmptyArchive);
 	result = CheckedResult(read, exitStatus, BString());
 	// Both programs stop without a word at a header they cannot read: an archive damaged or
 	// cut in a header lists as a shorter one, and nothing they print tells the two apart. A

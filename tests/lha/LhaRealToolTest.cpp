@@ -356,6 +356,22 @@ TEST_F(LhaRealToolTest, HeadersNeitherProgramCanReadKeepTheArchiveFromBeingChang
 	}
 }
 
+TEST_F(LhaRealToolTest, TheJavaVMsNotesOfItsOptionsAreNoError)
+{
+	// jlha's VM says on the error stream that it picked up the options it was given.
+	setenv("JAVA_TOOL_OPTIONS", "-Dfile.encoding=UTF-8", 1);
+	setenv("_JAVA_OPTIONS", "-Xss4m", 1);
+	Load();
+	std::string archive = MakeArchive();
+	EXPECT_EQ(Files(fExpected), Listed(archive));
+	EXPECT_EQ(RESULT_DONE, ExtractInto(fDir / "out", nullptr)) << Lha()->ErrorText();
+	char* report = nullptr;
+	EXPECT_EQ(RESULT_DONE, Lha()->Test(report, nullptr, nullptr)) << Lha()->ErrorText();
+	delete[] report;
+	unsetenv("JAVA_TOOL_OPTIONS");
+	unsetenv("_JAVA_OPTIONS");
+}
+
 TEST_F(LhaRealToolTest, ACutAtAMembersEndReadsAsAShorterArchive)
 {
 	// Neither program says anything of what follows the last header it could read, and the
