@@ -1,5 +1,7 @@
 #include <Archiver.h>
 
+#include "ForkLocks.h"
+
 #include <ArchiverAddon.h>
 #include <ScratchFiles.h>
 #include "ToolSearch.h"
@@ -600,12 +602,35 @@ BString SupressWildcardSet(const char* name)
 	return escaped;
 }
 
+namespace {
+
+thread_local bool tHoldsWorkingDirectory = false;
+
+}	// namespace
+
+bool WorkingDirectoryHeldHere()
+{
+	return tHoldsWorkingDirectory;
+}
+
+void LockTempFolder()
+{
+	sTempLock.lock();
+}
+
+void UnlockTempFolder()
+{
+	sTempLock.unlock();
+}
+
 void LockWorkingDirectory()
 {
 	sWorkingDirectoryLock.lock();
+	tHoldsWorkingDirectory = true;
 }
 
 void UnlockWorkingDirectory()
 {
+	tHoldsWorkingDirectory = false;
 	sWorkingDirectoryLock.unlock();
 }

@@ -1,5 +1,7 @@
 #include <PipeMgr.h>
 
+#include "ForkLocks.h"
+
 #include <Archiver.h>
 #include "ToolSearch.h"
 #include <OS.h>
@@ -7,6 +9,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -38,6 +41,7 @@ struct LiveGroup {
 };
 std::mutex& sLiveLock = *new std::mutex;
 std::vector<LiveGroup>& sLiveGroups = *new std::vector<LiveGroup>;
+
 
 void add_live_group(pid_t group)
 {
@@ -461,6 +465,40 @@ bool fits_exec_limit(const std::string& program, const std::vector<std::string>&
 std::mutex& sLifelineLock = *new std::mutex;
 int sLifeline[2] = {-1, -1};
 pid_t sLifelineOwner = 0;
+
+// Every process-wide lock is taken across every fork of the process (ForkLocks.h), the working
+// directory's first: its holder forks a supervisor with it held, and takes the others in its
+// own fork. The copy runs none of the groups' tools, so it has none to kill.
+thread_local bool tTookWorkingDirectoryForFork = false;
+
+void give_up_fork_locks()
+{
+	UnlockThreadRegistry();
+	sLiveLock.unlock();
+	sLifelineLock.unlock();
+	UnlockMimeSniffer();
+	UnlockTempFolder();
+	if (tTookWorkingDirectoryForFork)
+		UnlockWorkingDirectory();
+	tTookWorkingDirectoryForFork = false;
+}
+
+const int sForkHandlers = pthread_atfork(
+	[] {
+		tTookWorkingDirectoryForFork = !WorkingDirectoryHeldHere();
+		if (tTookWorkingDirectoryForFork)
+			LockWorkingDirectory();
+		LockTempFolder();
+		LockMimeSniffer();
+		sLifelineLock.lock();
+		sLiveLock.lock();
+		LockThreadRegistry();
+	},
+	give_up_fork_locks,
+	[] {
+		give_up_fork_locks();
+		sLiveGroups.clear();
+	});
 
 bool ensure_lifeline()
 {

@@ -1,5 +1,7 @@
 #include <OS.h>
 
+#include "ForkLocks.h"
+
 #include <errno.h>
 #include <time.h>
 
@@ -27,6 +29,16 @@ std::shared_ptr<BThreadControl> find_thread(thread_id thread)
 }
 
 }	// namespace
+
+void LockThreadRegistry()
+{
+	sThreadLock.lock();
+}
+
+void UnlockThreadRegistry()
+{
+	sThreadLock.unlock();
+}
 
 thread_id register_thread(std::shared_ptr<BThreadControl> control)
 {

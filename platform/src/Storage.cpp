@@ -1,4 +1,6 @@
 #include <Entry.h>
+
+#include "ForkLocks.h"
 #include <Mime.h>
 #include <Node.h>
 #include <NodeInfo.h>
@@ -531,6 +533,16 @@ status_t sniff(const char* path, BString* type)
 }
 
 }	// namespace
+
+void LockMimeSniffer()
+{
+	sMagicLock.lock();
+}
+
+void UnlockMimeSniffer()
+{
+	sMagicLock.unlock();
+}
 
 status_t BMimeType::GuessMimeType(const char* path, BMimeType* type)
 {

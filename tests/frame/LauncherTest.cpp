@@ -315,6 +315,45 @@ TEST(ToolStartTest, AProgramThatCannotBeExecutedIsMinusOneNeverSuccess)
 	}
 }
 
+TEST(ToolStartTest, AProcessForkedWhileRunsEndStillRunsTools)
+{
+	// Another thread's runs start and end all the time; a copy of the process made meanwhile
+	// must not inherit the launcher's locks held.
+	struct Idle : BThreadControl {
+		status_t Resume() override { return B_OK; }
+		status_t Wait(status_t*) override { return B_OK; }
+		status_t Kill() override { return B_OK; }
+	};
+	std::atomic<bool> stop(false);
+	std::thread busy([&] {
+		auto idle = std::make_shared<Idle>();
+		while (!stop)
+			unregister_thread(register_thread(idle));
+	});
+	std::thread running([&] {
+		while (!stop) {
+			Archiver archiver;
+			archiver.fPipeMgr << "/bin/true";
+			archiver.fPipeMgr.Pipe();
+		}
+	});
+	int hung = 0, failed = 0;
+	for (int i = 0; i < 100; i++) {
+		int status = InChild([] {
+			Archiver archiver;
+			archiver.fPipeMgr << "/bin/true";
+			return archiver.fPipeMgr.Pipe() == B_OK ? 0 : 1;
+		}, std::chrono::milliseconds(5000));
+		hung += status == -1;
+		failed += status != 0 && status != -1;
+	}
+	stop = true;
+	busy.join();
+	running.join();
+	EXPECT_EQ(0, hung) << "copies of the process hung";
+	EXPECT_EQ(0, failed);
+}
+
 TEST(ToolStartTest, AnArgumentListBeyondTheSystemLimitDoesNotStart)
 {
 	StandIn standIn({"tool"});
