@@ -1,13 +1,12 @@
 #include <Archiver.h>
 
-#include "ForkLocks.h"
-
 #include <ArchiverAddon.h>
 #include <ScratchFiles.h>
 #include "ToolSearch.h"
 
 #include <dirent.h>
 #include <errno.h>
+#include <pthread.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <stdio.h>
@@ -604,33 +603,22 @@ BString SupressWildcardSet(const char* name)
 
 namespace {
 
-thread_local bool tHoldsWorkingDirectory = false;
+// A copy of the process made by fork while another thread held one of these locks would find
+// it held for ever: it starts them anew. The working directory's holder forks its tool's
+// supervisor with it held; the copy needs it no more.
+const int sForkHandler = pthread_atfork(nullptr, nullptr, [] {
+	new (&sWorkingDirectoryLock) std::mutex;
+	new (&sTempLock) std::mutex;
+});
 
 }	// namespace
-
-bool WorkingDirectoryHeldHere()
-{
-	return tHoldsWorkingDirectory;
-}
-
-void LockTempFolder()
-{
-	sTempLock.lock();
-}
-
-void UnlockTempFolder()
-{
-	sTempLock.unlock();
-}
 
 void LockWorkingDirectory()
 {
 	sWorkingDirectoryLock.lock();
-	tHoldsWorkingDirectory = true;
 }
 
 void UnlockWorkingDirectory()
 {
-	tHoldsWorkingDirectory = false;
 	sWorkingDirectoryLock.unlock();
 }

@@ -1,7 +1,5 @@
 #include <PipeMgr.h>
 
-#include "ForkLocks.h"
-
 #include <Archiver.h>
 #include "ToolSearch.h"
 #include <OS.h>
@@ -27,6 +25,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 
 extern char** environ;
@@ -466,39 +465,15 @@ std::mutex& sLifelineLock = *new std::mutex;
 int sLifeline[2] = {-1, -1};
 pid_t sLifelineOwner = 0;
 
-// Every process-wide lock is taken across every fork of the process (ForkLocks.h), the working
-// directory's first: its holder forks a supervisor with it held, and takes the others in its
-// own fork. The copy runs none of the groups' tools, so it has none to kill.
-thread_local bool tTookWorkingDirectoryForFork = false;
-
-void give_up_fork_locks()
-{
-	UnlockThreadRegistry();
-	sLiveLock.unlock();
-	sLifelineLock.unlock();
-	UnlockMimeSniffer();
-	UnlockTempFolder();
-	if (tTookWorkingDirectoryForFork)
-		UnlockWorkingDirectory();
-	tTookWorkingDirectoryForFork = false;
-}
-
-const int sForkHandlers = pthread_atfork(
-	[] {
-		tTookWorkingDirectoryForFork = !WorkingDirectoryHeldHere();
-		if (tTookWorkingDirectoryForFork)
-			LockWorkingDirectory();
-		LockTempFolder();
-		LockMimeSniffer();
-		sLifelineLock.lock();
-		sLiveLock.lock();
-		LockThreadRegistry();
-	},
-	give_up_fork_locks,
-	[] {
-		give_up_fork_locks();
-		sLiveGroups.clear();
-	});
+// A copy of the process made by fork runs none of its parent's tools, and may have been made
+// while another thread held one of these locks: it starts them, and its list of groups, anew.
+// Nothing is locked across the fork, which could wait on a thread that allocates while the
+// fork holds the allocator's locks (as the sanitizers' fork does).
+const int sForkHandler = pthread_atfork(nullptr, nullptr, [] {
+	new (&sLiveLock) std::mutex;
+	new (&sLiveGroups) std::vector<LiveGroup>;
+	new (&sLifelineLock) std::mutex;
+});
 
 bool ensure_lifeline()
 {

@@ -1,13 +1,13 @@
 #include <OS.h>
 
-#include "ForkLocks.h"
-
 #include <errno.h>
+#include <pthread.h>
 #include <time.h>
 
 #include <deque>
 #include <map>
 #include <mutex>
+#include <new>
 
 namespace {
 
@@ -21,6 +21,16 @@ thread_id sNextThread = 1;
 std::deque<std::pair<thread_id, status_t>>& sEnded = *new std::deque<std::pair<thread_id, status_t>>;
 const size_t kEndedKept = 256;
 
+// A copy of the process made by fork has none of these threads, and may have been made while
+// another thread held the lock, halfway through a change: it starts its registry anew (the
+// old one is left as it is, never freed). Nothing is locked across the fork, which could wait
+// on a thread that allocates while the fork holds the allocator's locks.
+const int sForkHandler = pthread_atfork(nullptr, nullptr, [] {
+	new (&sThreadLock) std::mutex;
+	new (&sThreads) std::map<thread_id, std::shared_ptr<BThreadControl>>;
+	new (&sEnded) std::deque<std::pair<thread_id, status_t>>;
+});
+
 std::shared_ptr<BThreadControl> find_thread(thread_id thread)
 {
 	std::lock_guard<std::mutex> lock(sThreadLock);
@@ -29,16 +39,6 @@ std::shared_ptr<BThreadControl> find_thread(thread_id thread)
 }
 
 }	// namespace
-
-void LockThreadRegistry()
-{
-	sThreadLock.lock();
-}
-
-void UnlockThreadRegistry()
-{
-	sThreadLock.unlock();
-}
 
 thread_id register_thread(std::shared_ptr<BThreadControl> control)
 {

@@ -1,12 +1,11 @@
 #include <Entry.h>
-
-#include "ForkLocks.h"
 #include <Mime.h>
 #include <Node.h>
 #include <NodeInfo.h>
 #include <Path.h>
 
 #include <errno.h>
+#include <pthread.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -18,6 +17,7 @@
 #include <magic.h>
 
 #include <mutex>
+#include <new>
 #include <vector>
 
 namespace {
@@ -512,6 +512,13 @@ namespace {
 std::mutex& sMagicLock = *new std::mutex;	// never destroyed, for threads still sniffing at exit
 magic_t sMagic = nullptr;
 
+// A copy of the process made by fork while another thread sniffed starts with a sniffer of its
+// own (the one in use is left as it is).
+const int sForkHandler = pthread_atfork(nullptr, nullptr, [] {
+	new (&sMagicLock) std::mutex;
+	sMagic = nullptr;
+});
+
 status_t sniff(const char* path, BString* type)
 {
 	std::lock_guard<std::mutex> lock(sMagicLock);
@@ -533,16 +540,6 @@ status_t sniff(const char* path, BString* type)
 }
 
 }	// namespace
-
-void LockMimeSniffer()
-{
-	sMagicLock.lock();
-}
-
-void UnlockMimeSniffer()
-{
-	sMagicLock.unlock();
-}
 
 status_t BMimeType::GuessMimeType(const char* path, BMimeType* type)
 {

@@ -319,6 +319,11 @@ TEST(ToolStartTest, AProcessForkedWhileRunsEndStillRunsTools)
 {
 	// Another thread's runs start and end all the time; a copy of the process made meanwhile
 	// must not inherit the launcher's locks held.
+#if defined(__SANITIZE_ADDRESS__)
+	// Seen with GCC 12's AddressSanitizer: its own allocator's lock is copied held as well, and
+	// the copy hangs in its first allocation, whatever the launcher does.
+	GTEST_SKIP() << "the address sanitizer's allocator does not survive this fork";
+#endif
 	struct Idle : BThreadControl {
 		status_t Resume() override { return B_OK; }
 		status_t Wait(status_t*) override { return B_OK; }
