@@ -229,54 +229,55 @@ int Session::List()
 
 	// Size, Packed, Ratio, Date, Method, CRC as shown; the member's path last.
 	const int order[] = {kSize, kPacked, kRatio, kDate, kMethod, kCRC};
-	// The cells of one member's row; made twice (for the widths, then for the line) rather
-	// than kept, so that a long listing costs no more than its entries.
-	auto cells = [&](const ArchiveEntry* entry) {
-		std::vector<std::string> row;
-		for (int c : order) {
-			if (!shown[c])
-				continue;
-			switch (c) {
-				case kSize: row.push_back(Printable(entry->fSizeStr)); break;
-				case kPacked: row.push_back(Printable(entry->fPackedStr)); break;
-				case kRatio: row.push_back(Ratio(entry)); break;
-				case kDate: row.push_back(Printable(entry->fDateStr)); break;
-				case kMethod: row.push_back(Printable(entry->fMethodStr)); break;
-				case kCRC: row.push_back(Printable(entry->fCRCStr)); break;
-			}
-		}
-		row.push_back(Printable(PathOf(entry).c_str()));
-		return row;
-	};
-	auto entryAt = [&](int32 i) { return static_cast<ArchiveEntry*>(entries->ItemAt(i)); };
-	std::vector<std::string> header;
+	std::vector<int> columnsShown;
 	for (int c : order)
 		if (shown[c])
-			header.push_back(kColumns[c]);
-	header.push_back("Path");
-	std::vector<size_t> widths(header.size());
-	for (size_t c = 0; c < header.size(); c++)
-		widths[c] = header[c].size();
-	for (int32 i = 0; i < entries->CountItems(); i++) {
-		std::vector<std::string> row = cells(entryAt(i));
-		for (size_t c = 0; c < header.size(); c++)
-			widths[c] = std::max(widths[c], row[c].size());
-	}
-	auto print = [&](const std::vector<std::string>& row) {
-		std::string line;
-		for (size_t c = 0; c + 1 < row.size(); c++) {
-			// Numbers to the right, words to the left.
-			bool right = header[c] == "Size" || header[c] == "Packed" || header[c] == "Ratio";
-			std::string pad(widths[c] - row[c].size(), ' ');
-			line += right ? pad + row[c] : row[c] + pad;
-			line += "  ";
+			columnsShown.push_back(c);
+	// A member's cell of one column; made twice (for the widths, then for the line) rather
+	// than kept, so that a long listing costs no more than its entries.
+	auto cell = [](const ArchiveEntry* entry, int c) {
+		switch (c) {
+			case kSize: return Printable(entry->fSizeStr);
+			case kPacked: return Printable(entry->fPackedStr);
+			case kRatio: return Ratio(entry);
+			case kDate: return Printable(entry->fDateStr);
+			case kMethod: return Printable(entry->fMethodStr);
+			default: return Printable(entry->fCRCStr);
 		}
-		line += row.back();
-		printf("%s\n", line.c_str());
 	};
-	print(header);
+	auto entryAt = [&](int32 i) { return static_cast<ArchiveEntry*>(entries->ItemAt(i)); };
+	// The path comes last and is not padded: only the other columns need widths.
+	std::vector<size_t> widths;
+	for (int c : columnsShown)
+		widths.push_back(strlen(kColumns[c]));
 	for (int32 i = 0; i < entries->CountItems(); i++)
-		print(cells(entryAt(i)));
+		for (size_t k = 0; k < columnsShown.size(); k++)
+			widths[k] = std::max(widths[k], cell(entryAt(i), columnsShown[k]).size());
+	std::string line;
+	auto addCell = [&](size_t k, const std::string& text) {
+		// Numbers to the right, words to the left.
+		int c = columnsShown[k];
+		bool right = c == kSize || c == kPacked || c == kRatio;
+		if (right)
+			line.append(widths[k] - text.size(), ' ');
+		line += text;
+		if (!right)
+			line.append(widths[k] - text.size(), ' ');
+		line += "  ";
+	};
+	for (size_t k = 0; k < columnsShown.size(); k++)
+		addCell(k, kColumns[columnsShown[k]]);
+	line += "Path\n";
+	fwrite(line.data(), 1, line.size(), stdout);
+	for (int32 i = 0; i < entries->CountItems(); i++) {
+		const ArchiveEntry* entry = entryAt(i);
+		line.clear();
+		for (size_t k = 0; k < columnsShown.size(); k++)
+			addCell(k, cell(entry, columnsShown[k]));
+		line += Printable(PathOf(entry).c_str());
+		line += '\n';
+		fwrite(line.data(), 1, line.size(), stdout);
+	}
 	if (fArchiver->PasswordRequired())
 		fprintf(stderr, "archive: some members are encrypted: give --password to extract or "
 			"test them\n");

@@ -100,8 +100,15 @@ std::string FitColumns(const std::string& text, size_t width, bool fromEnd)
 
 std::string Printable(const char* text, bool keepLines)
 {
-	std::string out;
-	for (const unsigned char* c = (const unsigned char*)(text ? text : ""); *c; c++) {
+	const unsigned char* start = (const unsigned char*)(text ? text : "");
+	// Most texts are plain ASCII: they are shown as they are, copied at once.
+	const unsigned char* plain = start;
+	while (*plain >= 0x20 && *plain < 0x7f)
+		plain++;
+	if (*plain == '\0')
+		return std::string((const char*)start, plain - start);
+	std::string out((const char*)start, plain - start);
+	for (const unsigned char* c = plain; *c; c++) {
 		if (keepLines && (*c == '\n' || *c == '\t')) {
 			out += (char)*c;
 			continue;
