@@ -11,6 +11,7 @@ public:
 	// The state of the file at path now; with followLink, of the file a link there names.
 	static FileStamp Of(const char* path, bool followLink = false);
 
+	bool Exists() const { return fExists; }
 	bool operator==(const FileStamp& other) const;
 	bool operator!=(const FileStamp& other) const { return !(*this == other); }
 

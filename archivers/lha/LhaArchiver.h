@@ -6,8 +6,9 @@
 
 #include <Archiver.h>
 
+#include "FileStamp.h"
+
 #include <stdio.h>
-#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -90,7 +91,7 @@ private:
 	LhaTool fTool = LHA_TOOL_UNKNOWN;
 	// The archive file as it was when Open listed it into fEntriesList: while it is unchanged,
 	// that listing stands and is not read again.
-	struct stat fListed;
+	FileStamp fListed;
 	bool fListedValid = false;
 };
 

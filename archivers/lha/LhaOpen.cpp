@@ -36,23 +36,18 @@ status_t LhaArchiver::Open(entry_ref* archive, BMessage* request)
 		return RESULT_ARCHIVE_MISSING;
 	fArchiveRef = *archive;
 	fArchivePath.SetTo(archive);
-	struct stat before;
 	fListedValid = false;
-	bool stamped = stat(fArchivePath.Path(), &before) == 0;
+	FileStamp before = FileStamp::Of(fArchivePath.Path(), true);
 	status_t result = ListMembers(fEntriesList);
 	fListed = before;
-	fListedValid = stamped && result == RESULT_DONE;
+	fListedValid = before.Exists() && result == RESULT_DONE;
 	return result;
 }
 
 status_t LhaArchiver::CurrentListing(BList& fresh, const BList*& listing)
 {
-	struct stat now;
-	if (fListedValid && fEntriesList.CountItems() > 0 && stat(fArchivePath.Path(), &now) == 0
-		&& now.st_dev == fListed.st_dev && now.st_ino == fListed.st_ino
-		&& now.st_size == fListed.st_size
-		&& now.st_mtim.tv_sec == fListed.st_mtim.tv_sec
-		&& now.st_mtim.tv_nsec == fListed.st_mtim.tv_nsec) {
+	if (fListedValid && fEntriesList.CountItems() > 0
+		&& FileStamp::Of(fArchivePath.Path(), true) == fListed) {
 		listing = &fEntriesList;
 		return RESULT_DONE;
 	}

@@ -24,12 +24,7 @@ public:
 	// prefixes: the member lines whose names may go on (each as ParseRarMemberLine takes it).
 	explicit RarLineJoiner(std::vector<const char*> prefixes) : fPrefixes(prefixes) {}
 
-	// Takes the next line; the lines it makes ready are added to ready.
-	void Take(const char* line, std::vector<BString>& ready);
-	// At the end of the output: a line still held is ready.
-	void Finish(std::vector<BString>& ready);
-
-	// The same two, each line made ready handed to take(const char*) at once.
+	// Takes the next line; each line it makes ready is handed to take(const char*).
 	template<typename Taker>
 	void Feed(const char* line, Taker take)
 	{
@@ -38,6 +33,7 @@ public:
 		for (const BString& one : ready)
 			take(one.String());
 	}
+	// At the end of the output: a line still held is handed over.
 	template<typename Taker>
 	void End(Taker take)
 	{
@@ -48,6 +44,8 @@ public:
 	}
 
 private:
+	void Take(const char* line, std::vector<BString>& ready);
+	void Finish(std::vector<BString>& ready);
 	bool IsMemberLine(const char* line) const;
 
 	std::vector<const char*> fPrefixes;
