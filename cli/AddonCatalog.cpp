@@ -6,10 +6,19 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -26,6 +35,89 @@ std::string LeafOf(const std::string& path)
 	return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The index: a first line naming its form, then a section for each add-on folder, the one
+// written last first. Each section is a "folder" line and a "module" line for each usable
+// module: its leaf name, stamp, type name, extension, whether it needs the temporary folder,
+// and its MIME types, separated by tabs.
+const char* const kIndexForm = "archive add-on index 1";
+// Sections kept for other folders (test folders, other installs): the file stays small.
+const size_t kOtherFoldersKept = 7;
+// A larger file is no index of ours.
+const off_t kIndexLimit = 1 << 20;
+
+std::vector<std::string> Split(const std::string& line, char separator)
+{
+	std::vector<std::string> fields;
+	size_t start = 0;
+	for (;;) {
+		size_t end = line.find(separator, start);
+		fields.push_back(line.substr(start, end == std::string::npos ? end : end - start));
+		if (end == std::string::npos)
+			return fields;
+		start = end + 1;
+	}
+}
+
+bool ToNumber(const std::string& text, long long& value)
+{
+	if (text.empty())
+		return false;
+	char* end = nullptr;
+	errno = 0;
+	value = strtoll(text.c_str(), &end, 10);
+	return errno == 0 && *end == '\0';
+}
+
+bool ToUnsigned(const std::string& text, unsigned long long& value)
+{
+	if (text.empty() || text[0] == '-')
+		return false;
+	char* end = nullptr;
+	errno = 0;
+	value = strtoull(text.c_str(), &end, 10);
+	return errno == 0 && *end == '\0';
+}
+
+// A text that can stand in a field: no separator, no line end.
+bool Storable(const std::string& text)
+{
+	return text.find_first_of("\t\n") == std::string::npos;
+}
+
+// The index's sections by folder, in file order; empty when the file is missing or of no
+// known form.
+std::vector<std::pair<std::string, std::vector<std::string>>> ReadSections(
+	const std::string& path)
+{
+	std::vector<std::pair<std::string, std::vector<std::string>>> sections;
+	std::ifstream file(path);
+	struct stat info;
+	if (!file || stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)
+		|| info.st_size > kIndexLimit)
+		return sections;
+	std::string line;
+	if (!std::getline(file, line) || line != kIndexForm)
+		return sections;
+	while (std::getline(file, line)) {
+		if (line.compare(0, 7, "folder\t") == 0)
+			sections.push_back({line.substr(7), {}});
+		else if (!sections.empty() && line.compare(0, 7, "module\t") == 0)
+			sections.back().second.push_back(line);
+	}
+	return sections;
+}
+
+bool MakeFolders(const std::string& path)
+{
+	struct stat info;
+	if (stat(path.c_str(), &info) == 0)
+		return S_ISDIR(info.st_mode);
+	size_t slash = path.find_last_of('/');
+	if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash)))
+		return false;
+	return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
 }	// namespace
 
 std::vector<std::string> MimeTypesOf(Archiver* archiver)
@@ -38,6 +130,26 @@ std::vector<std::string> MimeTypesOf(Archiver* archiver)
 	return types;
 }
 
+ModuleStamp ModuleStamp::Of(const std::string& path)
+{
+	ModuleStamp stamp;
+	struct stat info;
+	if (stat(path.c_str(), &info) != 0)
+		return stamp;
+	stamp.size = info.st_size;
+	stamp.modified = info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec;
+	stamp.changed = info.st_ctim.tv_sec * 1000000000LL + info.st_ctim.tv_nsec;
+	stamp.inode = info.st_ino;
+	stamp.device = info.st_dev;
+	return stamp;
+}
+
+bool ModuleStamp::operator==(const ModuleStamp& other) const
+{
+	return size == other.size && modified == other.modified && changed == other.changed
+		&& inode == other.inode && device == other.device;
+}
+
 AddonCatalog::~AddonCatalog()
 {
 	// Objects first: their code lives in the modules.
@@ -48,11 +160,27 @@ AddonCatalog::~AddonCatalog()
 			dlclose(module.handle);
 }
 
-bool AddonCatalog::Load(const std::string& folder)
+std::string AddonCatalog::DefaultIndexPath()
+{
+	const char* cache = getenv("XDG_CACHE_HOME");
+	std::string folder;
+	if (cache != nullptr && cache[0] == '/')
+		folder = cache;
+	else if (const char* home = getenv("HOME"); home != nullptr && home[0] == '/')
+		folder = std::string(home) + "/.cache";
+	else
+		return "";
+	return folder + "/archive/addons.index";
+}
+
+bool AddonCatalog::Load(const std::string& folder, const std::string& indexPath)
 {
 	DIR* dir = opendir(folder.c_str());
 	if (dir == nullptr)
 		return false;
+	char real[PATH_MAX];
+	fFolder = realpath(folder.c_str(), real) != nullptr ? real : folder;
+	fIndexPath = indexPath.empty() ? DefaultIndexPath() : indexPath == "-" ? "" : indexPath;
 	std::vector<std::string> files;
 	while (dirent* entry = readdir(dir)) {
 		std::string name = entry->d_name;
@@ -67,57 +195,209 @@ bool AddonCatalog::Load(const std::string& folder)
 	for (const std::string& file : files) {
 		LoadedModule module;
 		module.file = file;
-		module.handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-		if (module.handle == nullptr) {
-			const char* problem = dlerror();
-			module.problem = problem ? problem : "cannot be loaded";
-		} else if (auto factory = (ArchiverFactory)dlsym(module.handle, "load_archiver")) {
-			module.archiver = factory();
-			if (module.archiver == nullptr)
-				module.problem = "load_archiver gave no add-on";
-			else
-				module.archiver->BuildDefaultMenu();
-		} else
-			module.problem = "no load_archiver";
+		module.stamp = ModuleStamp::Of(file);
 		fModules.push_back(std::move(module));
 	}
+	if (!fIndexPath.empty())
+		ReadIndex();
+	for (LoadedModule& module : fModules)
+		if (!module.described)
+			LoadModule(module);
+	bool needsTemp = false;
+	for (const LoadedModule& module : fModules)
+		needsTemp = needsTemp || (module.Usable() && module.needsTempDirectory);
+	fNeedsTempDirectory = needsTemp;
+	if (fIndexChanged)
+		WriteIndex();
 	return true;
 }
 
-std::vector<Archiver*> AddonCatalog::Archivers() const
+void AddonCatalog::LoadAll()
 {
-	std::vector<Archiver*> archivers;
+	for (LoadedModule& module : fModules)
+		if (module.Usable() && module.archiver == nullptr)
+			LoadModule(module);
+	if (fIndexChanged)
+		WriteIndex();
+}
+
+bool AddonCatalog::LoadModule(LoadedModule& module)
+{
+	bool wasDescribed = module.described;
+	module.handle = dlopen(module.file.c_str(), RTLD_NOW | RTLD_LOCAL);
+	if (module.handle == nullptr) {
+		const char* problem = dlerror();
+		module.problem = problem ? problem : "cannot be loaded";
+	} else if (auto factory = (ArchiverFactory)dlsym(module.handle, "load_archiver")) {
+		module.archiver = factory();
+		if (module.archiver == nullptr)
+			module.problem = "load_archiver gave no add-on";
+		else
+			module.archiver->BuildDefaultMenu();
+	} else
+		module.problem = "no load_archiver";
+	module.described = true;
+	if (module.archiver == nullptr) {
+		// The index names usable modules only.
+		fIndexChanged = fIndexChanged || wasDescribed;
+		return false;
+	}
+	Archiver* archiver = module.archiver;
+	std::vector<std::string> types = MimeTypesOf(archiver);
+	std::string type = archiver->ArchiveType() ? archiver->ArchiveType() : "";
+	std::string extension = archiver->ArchiveExtension() ? archiver->ArchiveExtension() : "";
+	bool needsTemp = archiver->NeedsTempDirectory();
+	if (!wasDescribed || types != module.mimeTypes || type != module.type
+		|| extension != module.extension || needsTemp != module.needsTempDirectory)
+		fIndexChanged = true;
+	module.mimeTypes = types;
+	module.type = type;
+	module.extension = extension;
+	module.needsTempDirectory = needsTemp;
+	Archiver* none = nullptr;
+	fFirstLoaded.compare_exchange_strong(none, archiver);
+	return true;
+}
+
+void AddonCatalog::ReadIndex()
+{
+	for (const auto& [folder, lines] : ReadSections(fIndexPath)) {
+		if (folder != fFolder)
+			continue;
+		for (const std::string& line : lines) {
+			std::vector<std::string> fields = Split(line, '\t');
+			ModuleStamp stamp;
+			if (fields.size() < 10 || !ToNumber(fields[2], stamp.size)
+				|| !ToNumber(fields[3], stamp.modified) || !ToNumber(fields[4], stamp.changed)
+				|| !ToUnsigned(fields[5], stamp.inode) || !ToUnsigned(fields[6], stamp.device)
+				|| fields[7].empty() || (fields[9] != "0" && fields[9] != "1"))
+				continue;
+			for (LoadedModule& module : fModules) {
+				if (module.described || LeafOf(module.file) != fields[1]
+					|| !(module.stamp == stamp))
+					continue;
+				module.described = true;
+				module.type = fields[7];
+				module.extension = fields[8];
+				module.needsTempDirectory = fields[9] == "1";
+				module.mimeTypes.assign(fields.begin() + 10, fields.end());
+			}
+		}
+		break;
+	}
 	for (const LoadedModule& module : fModules)
-		if (module.archiver != nullptr)
-			archivers.push_back(module.archiver);
-	return archivers;
+		if (!module.described)
+			fIndexChanged = true;
+}
+
+void AddonCatalog::WriteIndex() const
+{
+	if (fIndexPath.empty() || !Storable(fFolder))
+		return;
+	std::ostringstream text;
+	text << kIndexForm << "\n" << "folder\t" << fFolder << "\n";
+	for (const LoadedModule& module : fModules) {
+		std::string leaf = LeafOf(module.file);
+		bool storable = Storable(leaf) && Storable(module.type) && Storable(module.extension)
+			&& !module.type.empty();
+		for (const std::string& type : module.mimeTypes)
+			storable = storable && Storable(type);
+		if (!module.Usable() || !storable)
+			continue;
+		text << "module\t" << leaf << "\t" << module.stamp.size << "\t" << module.stamp.modified
+			<< "\t" << module.stamp.changed << "\t" << module.stamp.inode << "\t"
+			<< module.stamp.device << "\t" << module.type << "\t" << module.extension << "\t"
+			<< (module.needsTempDirectory ? "1" : "0");
+		for (const std::string& type : module.mimeTypes)
+			text << "\t" << type;
+		text << "\n";
+	}
+	size_t kept = 0;
+	for (const auto& [folder, lines] : ReadSections(fIndexPath)) {
+		if (folder == fFolder || kept == kOtherFoldersKept)
+			continue;
+		kept++;
+		text << "folder\t" << folder << "\n";
+		for (const std::string& line : lines)
+			text << line << "\n";
+	}
+
+	// A whole new file in place of the old, so that a command reading it meanwhile sees the
+	// one or the other. What fails leaves the index as it was: it is only a shortcut.
+	std::string parent = fIndexPath.substr(0, fIndexPath.find_last_of('/'));
+	if (parent.empty() || !MakeFolders(parent))
+		return;
+	std::string scratch = fIndexPath + ".XXXXXX";
+	int fd = mkstemp(&scratch[0]);
+	if (fd < 0)
+		return;
+	std::string content = text.str();
+	bool written = write(fd, content.data(), content.size()) == (ssize_t)content.size();
+	if (close(fd) != 0 || !written || rename(scratch.c_str(), fIndexPath.c_str()) != 0)
+		unlink(scratch.c_str());
+}
+
+bool AddonCatalog::AnyUsable() const
+{
+	for (const LoadedModule& module : fModules)
+		if (module.Usable())
+			return true;
+	return false;
 }
 
 std::string AddonCatalog::TypeNames() const
 {
 	std::string names;
-	for (Archiver* archiver : Archivers())
-		names += std::string(names.empty() ? "" : ", ") + archiver->ArchiveType();
+	for (const LoadedModule& module : fModules)
+		if (module.Usable())
+			names += std::string(names.empty() ? "" : ", ") + module.type;
 	return names;
 }
 
-bool AddonCatalog::AnyNeedsTempDirectory() const
+int AddonCatalog::Score(const LoadedModule& module, Choice choice, const std::string& key) const
 {
-	for (Archiver* archiver : Archivers())
-		if (archiver->NeedsTempDirectory())
-			return true;
-	return false;
+	switch (choice) {
+		case kByType:
+			return strcasecmp(module.type.c_str(), key.c_str()) == 0 ? 1 : 0;
+		case kByMimeType:
+			return MimeMatch(key, module.mimeTypes);
+		default:
+			return (int)ExtensionMatch(LeafOf(key), module.extension);
+	}
 }
 
-Archiver* AddonCatalog::ByType(const std::string& typeName) const
+Archiver* AddonCatalog::Choose(Choice choice, const std::string& key)
 {
-	for (Archiver* archiver : Archivers())
-		if (strcasecmp(archiver->ArchiveType(), typeName.c_str()) == 0)
-			return archiver;
-	return nullptr;
+	for (;;) {
+		// The first of the best, in load order, as when every add-on was loaded to choose.
+		LoadedModule* best = nullptr;
+		int bestScore = 0;
+		for (LoadedModule& module : fModules) {
+			int score = module.Usable() ? Score(module, choice, key) : 0;
+			if (score > bestScore) {
+				best = &module;
+				bestScore = score;
+			}
+		}
+		if (best == nullptr)
+			return nullptr;
+		if (best->archiver != nullptr)
+			return best->archiver;
+		bool loaded = LoadModule(*best);
+		if (fIndexChanged)
+			WriteIndex();
+		// An index that described the module otherwise than it is: choose again.
+		if (loaded && Score(*best, choice, key) == bestScore)
+			return best->archiver;
+	}
 }
 
-Archiver* AddonCatalog::ForArchive(const std::string& path, std::string& sniffed) const
+Archiver* AddonCatalog::ByType(const std::string& typeName)
+{
+	return Choose(kByType, typeName);
+}
+
+Archiver* AddonCatalog::ForArchive(const std::string& path, std::string& sniffed)
 {
 	BMimeType type;
 	sniffed.clear();
@@ -132,31 +412,12 @@ Archiver* AddonCatalog::ForArchive(const std::string& path, std::string& sniffed
 	return best != nullptr ? best : ForName(path);
 }
 
-Archiver* AddonCatalog::ForMimeType(const std::string& type) const
+Archiver* AddonCatalog::ForMimeType(const std::string& type)
 {
-	Archiver* best = nullptr;
-	int bestMatch = 0;
-	for (Archiver* archiver : Archivers()) {
-		int match = MimeMatch(type, MimeTypesOf(archiver));
-		if (match > bestMatch) {
-			best = archiver;
-			bestMatch = match;
-		}
-	}
-	return best;
+	return Choose(kByMimeType, type);
 }
 
-Archiver* AddonCatalog::ForName(const std::string& path) const
+Archiver* AddonCatalog::ForName(const std::string& path)
 {
-	Archiver* best = nullptr;
-	size_t bestLength = 0;
-	std::string leaf = LeafOf(path);
-	for (Archiver* archiver : Archivers()) {
-		size_t length = ExtensionMatch(leaf, archiver->ArchiveExtension());
-		if (length > bestLength) {
-			best = archiver;
-			bestLength = length;
-		}
-	}
-	return best;
+	return Choose(kByName, path);
 }

@@ -80,10 +80,11 @@ int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
 	PipeMgr::KillAllTools();
 	if (!sLeftover.empty())
 		unlink(sLeftover.c_str());
-	if (sCatalog != nullptr && sCatalog->AnyNeedsTempDirectory()) {
-		std::vector<Archiver*> archivers = sCatalog->Archivers();
-		nftw(archivers.front()->TempDirectoryPath(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
-	}
+	// The temporary folder is the host's, the same for every add-on: any loaded one names it.
+	// With none loaded yet, none has made it.
+	Archiver* loaded = sCatalog != nullptr ? sCatalog->AnyLoaded() : nullptr;
+	if (loaded != nullptr && sCatalog->AnyNeedsTempDirectory())
+		nftw(loaded->TempDirectoryPath(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 	Say(line);
 	_exit(status);
 }

@@ -45,8 +45,10 @@ int Session::Run()
 	const std::string& command = fInvocation.command;
 	if (!LoadAddons())
 		return fExit;
-	if (command == "formats")
+	if (command == "formats") {
+		fCatalog.LoadAll();	// each add-on object answers for itself
 		return Formats();
+	}
 	if (command == "settings")
 		return Settings();
 
@@ -111,7 +113,7 @@ bool Session::LoadAddons()
 		fExit = kExitFailed;
 		return false;
 	}
-	if (fCatalog.Archivers().empty()) {
+	if (!fCatalog.AnyUsable()) {
 		fprintf(stderr, "archive: no add-ons in %s (give the folder with --addons)\n",
 			fAddonsFolder.c_str());
 		fExit = kExitFailed;
