@@ -510,29 +510,46 @@ status_t BNodeInfo::GetType(char* type) const
 namespace {
 
 std::mutex& sMagicLock = *new std::mutex;	// never destroyed, for threads still sniffing at exit
+// Two sniffers. The first runs every test but those of text, and knows every binary format
+// exactly as a full sniffer does, since the text tests only run once nothing else matched.
+// Only when it finds nothing does the second tell text from data, without the tests that tell
+// one kind of text from another (a script, a web page): those are regular expressions that
+// take milliseconds to compile in each process, and every text is "text/plain" here.
 magic_t sMagic = nullptr;
+magic_t sTextMagic = nullptr;
+const char* const kNothingKnown = "application/octet-stream";
 
-// A copy of the process made by fork while another thread sniffed starts with a sniffer of its
-// own (the one in use is left as it is).
+// A copy of the process made by fork while another thread sniffed starts with sniffers of its
+// own (the ones in use are left as they are).
 const int sForkHandler = pthread_atfork(nullptr, nullptr, [] {
 	new (&sMagicLock) std::mutex;
 	sMagic = nullptr;
+	sTextMagic = nullptr;
 });
+
+magic_t open_sniffer(magic_t& sniffer, int skipped)
+{
+	if (sniffer != nullptr)
+		return sniffer;
+	sniffer = magic_open(MAGIC_MIME_TYPE | MAGIC_SYMLINK | MAGIC_ERROR | skipped);
+	if (sniffer != nullptr && magic_load(sniffer, nullptr) != 0) {
+		magic_close(sniffer);
+		sniffer = nullptr;
+	}
+	return sniffer;
+}
 
 status_t sniff(const char* path, BString* type)
 {
 	std::lock_guard<std::mutex> lock(sMagicLock);
-	if (sMagic == nullptr) {
-		sMagic = magic_open(MAGIC_MIME_TYPE | MAGIC_SYMLINK | MAGIC_ERROR);
-		if (sMagic == nullptr)
-			return B_NO_MEMORY;
-		if (magic_load(sMagic, nullptr) != 0) {
-			magic_close(sMagic);
-			sMagic = nullptr;
-			return B_ERROR;
-		}
+	magic_t binary = open_sniffer(sMagic, MAGIC_NO_CHECK_TEXT);
+	if (binary == nullptr)
+		return B_ERROR;
+	const char* found = magic_file(binary, path);
+	if (found != nullptr && strcmp(found, kNothingKnown) == 0) {
+		if (magic_t text = open_sniffer(sTextMagic, MAGIC_NO_CHECK_SOFT))
+			found = magic_file(text, path);
 	}
-	const char* found = magic_file(sMagic, path);
 	if (found == nullptr)
 		return B_ENTRY_NOT_FOUND;
 	type->SetTo(found);

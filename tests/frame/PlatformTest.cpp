@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -289,6 +290,47 @@ TEST(NodeInfoTest, TypeLivesInTheExtendedAttribute)
 	BNode plain((dir / "plain").c_str());
 	BNodeInfo(&plain).GetType(type);
 	EXPECT_STREQ("text/plain", type);
+}
+
+// The sniffer knows every binary format as libmagic's full run of tests does (here through the
+// file command); a text is text/plain whatever its kind.
+TEST(MimeSniffTest, BinaryFormatsAsTheFullSnifferTextsAsPlainText)
+{
+	TempDir dir;
+	MakeDirs(dir / "src");
+	WriteFile(dir / "src/notes.txt", "some words\n");
+	WriteFile(dir / "src/script.sh", "#!/bin/sh\necho hello\n");
+	WriteFile(dir / "src/data.json", "{\"a\": [1, 2]}\n");
+	WriteFile(dir / "src/page.html", "<!DOCTYPE html>\n<html><body>x</body></html>\n");
+	WriteFile(dir / "src/empty", "");
+	const char* const makers[] = {
+		"tar -cf one.tar notes.txt", "gzip -c notes.txt > one.gz", "xz -c notes.txt > one.xz",
+		"bzip2 -c notes.txt > one.bz2", "zstd -q -c notes.txt > one.zst", "zip -q one.zip notes.txt",
+		"7za a -bd one.7z notes.txt > /dev/null", "rar a -idq one.rar notes.txt",
+		"arj a one.arj notes.txt > /dev/null", "lha -aq one.lzh notes.txt",
+		"head -c 3000 /dev/urandom > random.bin", "cp /bin/true program",
+	};
+	for (const char* maker : makers)
+		Shell("cd " + Quote(dir / "src") + " && " + maker + " 2> /dev/null");
+	for (const char* name : {"notes.txt", "script.sh", "data.json", "page.html", "empty",
+			"one.tar", "one.gz", "one.xz", "one.bz2", "one.zst", "one.zip", "one.7z", "one.rar",
+			"one.arj", "one.lzh", "random.bin", "program"}) {
+		std::string path = dir / ("src/" + std::string(name));
+		if (access(path.c_str(), F_OK) != 0 && strstr(name, "one.") == name)
+			continue;	// its tool is not installed
+		SCOPED_TRACE(name);
+		std::string answer = dir / "answer";
+		ASSERT_EQ(0, Shell("file -b --mime-type " + Quote(path) + " > " + Quote(answer)));
+		std::string full = ReadFile(answer);
+		while (!full.empty() && full.back() == '\n')
+			full.pop_back();
+		BMimeType sniffed;
+		ASSERT_EQ(B_OK, BMimeType::GuessMimeType(path.c_str(), &sniffed));
+		if (full.compare(0, 5, "text/") == 0)
+			EXPECT_STREQ("text/plain", sniffed.Type()) << full;
+		else
+			EXPECT_EQ(full, sniffed.Type());
+	}
 }
 
 }	// namespace
