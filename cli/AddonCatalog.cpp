@@ -399,8 +399,13 @@ Archiver* AddonCatalog::ByType(const std::string& typeName)
 
 Archiver* AddonCatalog::ForArchive(const std::string& path, std::string& sniffed)
 {
-	BMimeType type;
 	sniffed.clear();
+	// A file named for a format that begins with that format's signature is its add-on's: the
+	// content agrees with the name, and libmagic would name the same format.
+	Archiver* named = ForName(path);
+	if (named != nullptr && StartsAs(named->ArchiveType(), path))
+		return named;
+	BMimeType type;
 	if (BMimeType::GuessMimeType(path.c_str(), &type) == B_OK)
 		sniffed = type.Type();
 	Archiver* best = ForMimeType(sniffed);

@@ -2,7 +2,9 @@
 
 #include <ctype.h>
 #include <stdio.h>
+#include <fcntl.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -128,4 +130,45 @@ bool EndsAsZip(const std::string& path)
 	}
 	fclose(file);
 	return found;
+}
+
+bool StartsAs(const std::string& typeName, const std::string& path)
+{
+	unsigned char head[512] = {};
+	int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+	if (fd < 0)
+		return false;
+	ssize_t got = read(fd, head, sizeof(head));
+	close(fd);
+	if (got <= 0)
+		return false;
+	size_t length = (size_t)got;
+	auto at = [&](size_t offset, const char* bytes, size_t count) {
+		return offset + count <= length && memcmp(head + offset, bytes, count) == 0;
+	};
+	std::string type = Lower(typeName);
+	if (type == "tar")
+		return at(257, "ustar", 5);
+	if (type == "gzip")
+		return at(0, "\x1f\x8b\x08", 3);
+	if (type == "xz")
+		return at(0, "\xfd" "7zXZ\0", 6);
+	if (type == "bzip2")
+		return at(0, "BZh", 3) && length > 3 && head[3] >= '1' && head[3] <= '9';
+	if (type == "zstd")
+		return at(0, "\x28\xb5\x2f\xfd", 4);
+	if (type == "zip")
+		return at(0, "PK\x03\x04", 4);
+	if (type == "7zip")
+		return at(0, "7z\xbc\xaf\x27\x1c", 6);
+	if (type == "rar")
+		return at(0, "Rar!\x1a\x07", 6);
+	if (type == "arj") {
+		// The mark, then the size of the first header, which the format bounds.
+		unsigned size = length >= 4 ? head[2] | (head[3] << 8) : 0;
+		return at(0, "\x60\xea", 2) && size > 0 && size <= 2600;
+	}
+	if (type == "lha")
+		return (at(2, "-lh", 3) || at(2, "-lz", 3)) && length > 6 && head[6] == '-';
+	return false;
 }

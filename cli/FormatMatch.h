@@ -30,4 +30,10 @@ std::string ZipFamilyType(const std::string& sniffed);
 // is known whatever libmagic calls the program.
 bool EndsAsZip(const std::string& path);
 
+// Whether the file begins as the add-on of that type name ("tar", "zip", ...) expects its
+// archives to: the format's own signature, which libmagic knows too. False for a type of no
+// known signature. A file named for one format that begins with its signature is taken by its
+// add-on without running libmagic's tests, which take up to a millisecond.
+bool StartsAs(const std::string& typeName, const std::string& path);
+
 #endif

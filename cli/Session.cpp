@@ -30,14 +30,14 @@ Session::Session(const Invocation& invocation, const std::string& addonsFolder)
 	char start[PATH_MAX];
 	if (getcwd(start, sizeof(start)) != nullptr)
 		fStartFolder = start;
-	fProgress = new ProgressView();
 	Interrupts::SetCatalog(&fCatalog);
 }
 
 Session::~Session()
 {
 	Interrupts::SetCatalog(nullptr);
-	fProgress->Quit();
+	if (fProgress != nullptr)
+		fProgress->Quit();
 }
 
 int Session::Run()
@@ -238,6 +238,9 @@ bool Session::CheckSources(const std::string& folder, size_t firstOperand)
 status_t Session::WithProgress(const char* verb, int total, const Operation& operation)
 {
 	fArchiver->ClearErrorText();
+	// Made for the first operation that shows progress: a listing needs no thread for it.
+	if (fProgress == nullptr)
+		fProgress = new ProgressView();
 	fProgress->Begin(verb, total, ProgressView::ModeFor(fInvocation.noProgress));
 	*Interrupts::CancelFlag() = false;
 	Interrupts::SetCancellable(true);

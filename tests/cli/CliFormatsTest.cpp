@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <set>
 #include <sstream>
 
@@ -126,6 +128,19 @@ TEST_P(CliFormat, ContentChoosesTheAddOnWhateverTheName)
 	if (GetParam().hasTest) {
 		EXPECT_EQ(0, RunArchive({"test", archive}).status);
 	}
+}
+
+TEST_P(CliFormat, ANameOfAnotherFormatDoesNotOverrideTheContent)
+{
+	// The extension of the format after this one in the table: its add-on is chosen by the name
+	// alone only when the file begins as its archives do.
+	const size_t count = sizeof(kFormats) / sizeof(kFormats[0]);
+	size_t self = 0;
+	while (self < count && strcmp(kFormats[self].type, GetParam().type) != 0)
+		self++;
+	const FormatCase& other = kFormats[(self + 1) % count];
+	std::string archive = MadeByTheTool(std::string("misnamed") + other.extension);
+	EXPECT_EQ(kMembers, ListedFiles(archive));
 }
 
 TEST_P(CliFormat, RoundTripThroughTheCommand)
