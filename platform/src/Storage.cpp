@@ -510,21 +510,25 @@ status_t BNodeInfo::GetType(char* type) const
 namespace {
 
 std::mutex& sMagicLock = *new std::mutex;	// never destroyed, for threads still sniffing at exit
-// Two sniffers. The first runs every test but those of text, and knows every binary format
-// exactly as a full sniffer does, since the text tests only run once nothing else matched.
-// Only when it finds nothing does the second tell text from data, without the tests that tell
-// one kind of text from another (a script, a web page): those are regular expressions that
-// take milliseconds to compile in each process, and every text is "text/plain" here.
+// Two sniffers. The first runs libmagic's built-in tests alone (tar, JSON, CSV, the
+// compound document format, the encoding of a text), which it runs before its database of
+// formats: what they name, a full sniffer names too. A file that reads as text is
+// "text/plain" here whatever its kind, even where a signature in the database would name it
+// (a script, a web page, a PGP key, an ar archive of text files): those tests are regular
+// expressions that take milliseconds to compile in each process, and no add-on reads a text;
+// the formats of the add-ons hold control bytes in their headers. Only a file that is neither
+// goes to the second, which runs every test but those of text, and so knows every binary
+// format exactly as a full sniffer does.
+magic_t sBuiltInMagic = nullptr;
 magic_t sMagic = nullptr;
-magic_t sTextMagic = nullptr;
 const char* const kNothingKnown = "application/octet-stream";
 
 // A copy of the process made by fork while another thread sniffed starts with sniffers of its
 // own (the ones in use are left as they are).
 const int sForkHandler = pthread_atfork(nullptr, nullptr, [] {
 	new (&sMagicLock) std::mutex;
+	sBuiltInMagic = nullptr;
 	sMagic = nullptr;
-	sTextMagic = nullptr;
 });
 
 magic_t open_sniffer(magic_t& sniffer, int skipped)
@@ -542,13 +546,14 @@ magic_t open_sniffer(magic_t& sniffer, int skipped)
 status_t sniff(const char* path, BString* type)
 {
 	std::lock_guard<std::mutex> lock(sMagicLock);
-	magic_t binary = open_sniffer(sMagic, MAGIC_NO_CHECK_TEXT);
-	if (binary == nullptr)
-		return B_ERROR;
-	const char* found = magic_file(binary, path);
-	if (found != nullptr && strcmp(found, kNothingKnown) == 0) {
-		if (magic_t text = open_sniffer(sTextMagic, MAGIC_NO_CHECK_SOFT))
-			found = magic_file(text, path);
+	const char* found = nullptr;
+	if (magic_t builtIn = open_sniffer(sBuiltInMagic, MAGIC_NO_CHECK_SOFT))
+		found = magic_file(builtIn, path);
+	if (found == nullptr || strcmp(found, kNothingKnown) == 0) {
+		magic_t binary = open_sniffer(sMagic, MAGIC_NO_CHECK_TEXT);
+		if (binary == nullptr)
+			return B_ERROR;
+		found = magic_file(binary, path);
 	}
 	if (found == nullptr)
 		return B_ENTRY_NOT_FOUND;
