@@ -5,6 +5,7 @@
 #include "InTheWay.h"
 #include "Interrupts.h"
 #include "Json.h"
+#include "ListingTable.h"
 #include "MenuSettings.h"
 #include "Printable.h"
 #include "Status.h"
@@ -28,33 +29,12 @@
 
 namespace {
 
-// The host's listing columns, in the order the add-ons' HiddenColumns answers count them.
-const char* const kColumns[] = {"Name", "Size", "Packed", "Ratio", "Path", "Date", "Method",
-	"CRC"};
-enum { kName, kSize, kPacked, kRatio, kPath, kDate, kMethod, kCRC, kColumnCount };
-
 std::string PathOf(const ArchiveEntry* entry)
 {
 	std::string path = entry->fPathStr ? entry->fPathStr : "";
 	if (entry->fIsDir && (path.empty() || path.back() != '/'))
 		path += '/';
 	return path;
-}
-
-// The packed size as a share of the size, where both are numbers.
-std::string Ratio(const ArchiveEntry* entry)
-{
-	char* end;
-	errno = 0;
-	double size = strtod(entry->fSizeStr, &end);
-	if (*entry->fSizeStr == '\0' || *end != '\0' || size <= 0)
-		return "";
-	double packed = strtod(entry->fPackedStr, &end);
-	if (*entry->fPackedStr == '\0' || *end != '\0')
-		return "";
-	char text[16];
-	snprintf(text, sizeof(text), "%.0f%%", packed * 100 / size);
-	return text;
 }
 
 std::string Count(size_t count, const char* one, const char* many)
@@ -220,64 +200,15 @@ int Session::List()
 	}
 
 	BList columns;
-	for (const char* column : kColumns)
+	for (const char* column : kListingColumnNames)
 		columns.AddItem(const_cast<char*>(column));
 	BList hidden = fArchiver->HiddenColumns(&columns);
-	bool shown[kColumnCount];
-	for (int c = 0; c < kColumnCount; c++)
-		shown[c] = !hidden.HasItem(kColumns[c]);
-
 	// Size, Packed, Ratio, Date, Method, CRC as shown; the member's path last.
-	const int order[] = {kSize, kPacked, kRatio, kDate, kMethod, kCRC};
-	std::vector<int> columnsShown;
-	for (int c : order)
-		if (shown[c])
-			columnsShown.push_back(c);
-	// A member's cell of one column; made twice (for the widths, then for the line) rather
-	// than kept, so that a long listing costs no more than its entries.
-	auto cell = [](const ArchiveEntry* entry, int c) {
-		switch (c) {
-			case kSize: return Printable(entry->fSizeStr);
-			case kPacked: return Printable(entry->fPackedStr);
-			case kRatio: return Ratio(entry);
-			case kDate: return Printable(entry->fDateStr);
-			case kMethod: return Printable(entry->fMethodStr);
-			default: return Printable(entry->fCRCStr);
-		}
-	};
-	auto entryAt = [&](int32 i) { return static_cast<ArchiveEntry*>(entries->ItemAt(i)); };
-	// The path comes last and is not padded: only the other columns need widths.
-	std::vector<size_t> widths;
-	for (int c : columnsShown)
-		widths.push_back(strlen(kColumns[c]));
-	for (int32 i = 0; i < entries->CountItems(); i++)
-		for (size_t k = 0; k < columnsShown.size(); k++)
-			widths[k] = std::max(widths[k], cell(entryAt(i), columnsShown[k]).size());
-	std::string line;
-	auto addCell = [&](size_t k, const std::string& text) {
-		// Numbers to the right, words to the left.
-		int c = columnsShown[k];
-		bool right = c == kSize || c == kPacked || c == kRatio;
-		if (right)
-			line.append(widths[k] - text.size(), ' ');
-		line += text;
-		if (!right)
-			line.append(widths[k] - text.size(), ' ');
-		line += "  ";
-	};
-	for (size_t k = 0; k < columnsShown.size(); k++)
-		addCell(k, kColumns[columnsShown[k]]);
-	line += "Path\n";
-	fwrite(line.data(), 1, line.size(), stdout);
-	for (int32 i = 0; i < entries->CountItems(); i++) {
-		const ArchiveEntry* entry = entryAt(i);
-		line.clear();
-		for (size_t k = 0; k < columnsShown.size(); k++)
-			addCell(k, cell(entry, columnsShown[k]));
-		line += Printable(PathOf(entry).c_str());
-		line += '\n';
-		fwrite(line.data(), 1, line.size(), stdout);
-	}
+	std::vector<ListingColumn> shown;
+	for (ListingColumn column : {kSize, kPacked, kRatio, kDate, kMethod, kCRC})
+		if (!hidden.HasItem(kListingColumnNames[column]))
+			shown.push_back(column);
+	ListingTable(*entries, shown).Print(stdout);
 	if (fArchiver->PasswordRequired())
 		fprintf(stderr, "archive: some members are encrypted: give --password to extract or "
 			"test them\n");

@@ -1,5 +1,7 @@
 #include "Printable.h"
 
+#include <string.h>
+
 #include <vector>
 
 int Utf8SequenceAt(const unsigned char* c, unsigned& codePoint)
@@ -100,25 +102,24 @@ std::string FitColumns(const std::string& text, size_t width, bool fromEnd)
 
 std::string Printable(const char* text, bool keepLines)
 {
-	const unsigned char* start = (const unsigned char*)(text ? text : "");
-	// Most texts are plain ASCII: they are shown as they are, copied at once.
-	const unsigned char* plain = start;
-	while (*plain >= 0x20 && *plain < 0x7f)
-		plain++;
-	if (*plain == '\0')
-		return std::string((const char*)start, plain - start);
-	std::string out((const char*)start, plain - start);
-	for (const unsigned char* c = plain; *c; c++) {
+	std::string out(text ? strlen(text) : 0, '\0');
+	out.resize(CopyPrintable(&out[0], text, keepLines) - out.data());
+	return out;
+}
+
+char* CopyPrintableFrom(char* out, const unsigned char* text, bool keepLines)
+{
+	for (const unsigned char* c = text; *c; c++) {
 		if (keepLines && (*c == '\n' || *c == '\t')) {
-			out += (char)*c;
+			*out++ = (char)*c;
 			continue;
 		}
 		if (*c < 0x20 || *c == 0x7f) {
-			out += '?';
+			*out++ = '?';
 			continue;
 		}
 		if (*c < 0x80) {
-			out += (char)*c;
+			*out++ = (char)*c;
 			continue;
 		}
 		unsigned codePoint = 0;
@@ -126,13 +127,15 @@ std::string Printable(const char* text, bool keepLines)
 		if (length == 0) {
 			// A byte of another encoding: 0x80 to 0x9f are C1 controls to a terminal that reads
 			// bytes (0x9b starts an escape sequence); the others are shown as they are.
-			out += *c <= 0x9f ? '?' : (char)*c;
+			*out++ = *c <= 0x9f ? '?' : (char)*c;
 			continue;
 		}
 		if (codePoint <= 0x9f)
-			out += '?';	// U+0080 to U+009F, which some terminals obey as controls
-		else
-			out.append((const char*)c, length);
+			*out++ = '?';	// U+0080 to U+009F, which some terminals obey as controls
+		else {
+			memcpy(out, c, length);
+			out += length;
+		}
 		c += length - 1;
 	}
 	return out;

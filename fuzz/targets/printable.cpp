@@ -43,5 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	Require(!HoldsControl(shown, keepLines), "a control character passed", text);
 	Require(HoldsControl(text, keepLines) || shown == text, "text without controls was changed",
 		text);
+	// The listing's forms: written in place, and measured without being made.
+	std::string copied(text.size() + 1, '\0');
+	char* end = CopyPrintable(&copied[0], text.c_str(), keepLines);
+	Require(std::string(&copied[0], end) == shown, "the copy in place differs", text);
+	if (!keepLines)
+		Require(PrintableSize(text.c_str()) == shown.size(), "the measured size differs", text);
 	return 0;
 }

@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sstream>
+
 namespace {
 
 class CliProbe : public ::testing::Test {
@@ -129,6 +131,79 @@ TEST_F(CliProbe, ListHidesExactlyTheColumnsTheAddOnNames)
 	EXPECT_EQ(std::string::npos, header.find("CRC"));
 	EXPECT_NE(std::string::npos, listed.out.find("docs/b c.txt"));
 	EXPECT_NE(std::string::npos, listed.err.find("encrypted")) << listed.err;
+}
+
+// The stand-in gives every member a packed size of 1, so the ratio is 100 divided by the size as
+// strtod reads it, to the nearest whole number (halves to the even one); a text that is no number
+// leaves the cell blank, and a share too long for the cell is cut to 15 characters. A control
+// character counts as the one "?" shown for it when the columns are measured.
+TEST_F(CliProbe, ListTableShowsRatiosAndPadsColumnsToTheWidestShownCell)
+{
+	WriteFile(fArchive, "half 8\nquarter 40\ntie 200\nthird 3\nsixth 6\nempty 0\nzeros 007\n"
+		"exponent 1e2\nhex 0x10\ninfinite inf\nnot nan\nnegative -5\nword abc\ntiny 1e-20\n"
+		"long 12345678901234567890\nfraction 0.5\nescape \x1b" "5\nc1 \xc2\x9b" "9\n"
+		"\xe4\xb8\xad\xe6\x96\x87 2\nfolder/\n");
+	CliResult listed = RunArchive(With({"list", fArchive}));
+	ASSERT_EQ(0, listed.status) << listed.err;
+	EXPECT_EQ(
+		"                Size  Packed            Ratio  Date              Method  Path\n"
+		"                   8       1              12%  2026-12-21 10:00  probed  half\n"
+		"                  40       1               2%  2026-12-21 10:00  probed  quarter\n"
+		"                 200       1               0%  2026-12-21 10:00  probed  tie\n"
+		"                   3       1              33%  2026-12-21 10:00  probed  third\n"
+		"                   6       1              17%  2026-12-21 10:00  probed  sixth\n"
+		"                   0       1                   2026-12-21 10:00  probed  empty\n"
+		"                 007       1              14%  2026-12-21 10:00  probed  zeros\n"
+		"                 1e2       1               1%  2026-12-21 10:00  probed  exponent\n"
+		"                0x10       1               6%  2026-12-21 10:00  probed  hex\n"
+		"                 inf       1               0%  2026-12-21 10:00  probed  infinite\n"
+		"                 nan       1             nan%  2026-12-21 10:00  probed  not\n"
+		"                  -5       1                   2026-12-21 10:00  probed  negative\n"
+		"                 abc       1                   2026-12-21 10:00  probed  word\n"
+		"               1e-20       1  100000000000000  2026-12-21 10:00  probed  tiny\n"
+		"12345678901234567890       1               0%  2026-12-21 10:00  probed  long\n"
+		"                 0.5       1             200%  2026-12-21 10:00  probed  fraction\n"
+		"                  ?5       1                   2026-12-21 10:00  probed  escape\n"
+		"                  ?9       1                   2026-12-21 10:00  probed  c1\n"
+		"                   2       1              50%  2026-12-21 10:00  probed  "
+			"\xe4\xb8\xad\xe6\x96\x87\n"
+		"                   0       1                   2026-12-21 10:00  probed  folder/\n",
+		listed.out);
+}
+
+// A long listing goes out in blocks of many lines: every member comes once, in order, and the
+// widest cell, the last member's, sets its column's width on every line before it. A cell of
+// ten C1 controls is 20 bytes that show as 10.
+TEST_F(CliProbe, LongListingKeepsTheMembersInOrderWithOneWidthPerColumn)
+{
+	const int kMembers = 20000;
+	std::string controls;
+	for (int i = 0; i < 10; i++)
+		controls += "\xc2\x9b";
+	std::string archive;
+	for (int i = 0; i < kMembers - 1; i++)
+		archive += "m" + std::to_string(i) + " " + (i == 12345 ? controls : "4") + "\n";
+	archive += "last 123456789012\n";
+	WriteFile(fArchive, archive);
+	CliResult listed = RunArchive(With({"list", fArchive}));
+	ASSERT_EQ(0, listed.status) << listed.err;
+
+	std::string expected =
+		"        Size  Packed  Ratio  Date              Method  Path\n";
+	for (int i = 0; i < kMembers - 1; i++)
+		expected += (i == 12345 ? "  ??????????       1         "
+			: "           4       1    25%  ")
+			+ std::string("2026-12-21 10:00  probed  m") + std::to_string(i) + "\n";
+	expected += "123456789012       1     0%  2026-12-21 10:00  probed  last\n";
+	// Line by line, so that a failure shows the first line that differs.
+	std::istringstream wanted(expected), got(listed.out);
+	std::string wantedLine, gotLine;
+	for (int line = 0; std::getline(wanted, wantedLine); line++) {
+		ASSERT_TRUE(std::getline(got, gotLine)) << "the listing ends at line " << line;
+		ASSERT_EQ(wantedLine, gotLine) << "line " << line;
+	}
+	EXPECT_FALSE(std::getline(got, gotLine)) << "more lines than members: " << gotLine;
+	EXPECT_TRUE(expected == listed.out);
 }
 
 TEST_F(CliProbe, TestPrintsTheReportAndTheVerdict)
