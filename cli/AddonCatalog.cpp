@@ -1,5 +1,6 @@
 #include "AddonCatalog.h"
 
+#include "Folders.h"
 #include "FormatMatch.h"
 
 #include <Mime.h>
@@ -105,17 +106,6 @@ std::vector<std::pair<std::string, std::vector<std::string>>> ReadSections(
 			sections.back().second.push_back(line);
 	}
 	return sections;
-}
-
-bool MakeFolders(const std::string& path)
-{
-	struct stat info;
-	if (stat(path.c_str(), &info) == 0)
-		return S_ISDIR(info.st_mode);
-	size_t slash = path.find_last_of('/');
-	if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash)))
-		return false;
-	return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
 }	// namespace
@@ -325,7 +315,7 @@ void AddonCatalog::WriteIndex() const
 	// A whole new file in place of the old, so that a command reading it meanwhile sees the
 	// one or the other. What fails leaves the index as it was: it is only a shortcut.
 	std::string parent = fIndexPath.substr(0, fIndexPath.find_last_of('/'));
-	if (parent.empty() || !MakeFolders(parent))
+	if (parent.empty() || !MakeFolders(parent, 0700))
 		return;
 	std::string scratch = fIndexPath + ".XXXXXX";
 	int fd = mkstemp(&scratch[0]);

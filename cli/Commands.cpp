@@ -2,6 +2,7 @@
 #include "Session.h"
 
 #include "ArchiverCodes.h"
+#include "Folders.h"
 #include "InTheWay.h"
 #include "Interrupts.h"
 #include "Json.h"
@@ -57,17 +58,6 @@ int32 CountPaths(const BMessage& message)
 	if (message.GetInfo("path", &type, &count) != B_OK)
 		return 0;
 	return count;
-}
-
-bool MakeFolders(const std::string& path)
-{
-	struct stat info;
-	if (stat(path.c_str(), &info) == 0)
-		return S_ISDIR(info.st_mode);
-	size_t slash = path.find_last_of('/');
-	if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash)))
-		return false;
-	return mkdir(path.c_str(), 0777) == 0 || errno == EEXIST;
 }
 
 bool IsEmptyFolder(const std::string& path)
