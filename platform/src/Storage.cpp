@@ -4,6 +4,7 @@
 #include <NodeInfo.h>
 #include <Path.h>
 
+#include <dlfcn.h>
 #include <errno.h>
 #include <pthread.h>
 #include <fcntl.h>
@@ -531,13 +532,44 @@ const int sForkHandler = pthread_atfork(nullptr, nullptr, [] {
 	sMagic = nullptr;
 });
 
-magic_t open_sniffer(magic_t& sniffer, int skipped)
+// libmagic is loaded at the first sniff: a process that never sniffs (the command, when an
+// archive's name and signature agree) starts without it and the three compression libraries
+// it needs, a quarter of a millisecond.
+struct MagicLibrary {
+	decltype(&magic_open) open = nullptr;
+	decltype(&magic_load) load = nullptr;
+	decltype(&magic_file) file = nullptr;
+	decltype(&magic_close) close = nullptr;
+};
+
+// Under sMagicLock; null when the library or one of its functions is missing.
+const MagicLibrary* magic_library()
+{
+	static MagicLibrary library;
+	static bool tried = false;
+	if (!tried) {
+		tried = true;
+		void* handle = dlopen("libmagic.so.1", RTLD_NOW | RTLD_LOCAL);
+		if (handle == nullptr)
+			handle = dlopen("libmagic.so", RTLD_NOW | RTLD_LOCAL);
+		if (handle != nullptr) {
+			library.open = reinterpret_cast<decltype(library.open)>(dlsym(handle, "magic_open"));
+			library.load = reinterpret_cast<decltype(library.load)>(dlsym(handle, "magic_load"));
+			library.file = reinterpret_cast<decltype(library.file)>(dlsym(handle, "magic_file"));
+			library.close = reinterpret_cast<decltype(library.close)>(
+				dlsym(handle, "magic_close"));
+		}
+	}
+	return library.open && library.load && library.file && library.close ? &library : nullptr;
+}
+
+magic_t open_sniffer(const MagicLibrary& magic, magic_t& sniffer, int skipped)
 {
 	if (sniffer != nullptr)
 		return sniffer;
-	sniffer = magic_open(MAGIC_MIME_TYPE | MAGIC_SYMLINK | MAGIC_ERROR | skipped);
-	if (sniffer != nullptr && magic_load(sniffer, nullptr) != 0) {
-		magic_close(sniffer);
+	sniffer = magic.open(MAGIC_MIME_TYPE | MAGIC_SYMLINK | MAGIC_ERROR | skipped);
+	if (sniffer != nullptr && magic.load(sniffer, nullptr) != 0) {
+		magic.close(sniffer);
 		sniffer = nullptr;
 	}
 	return sniffer;
@@ -546,14 +578,17 @@ magic_t open_sniffer(magic_t& sniffer, int skipped)
 status_t sniff(const char* path, BString* type)
 {
 	std::lock_guard<std::mutex> lock(sMagicLock);
+	const MagicLibrary* magic = magic_library();
+	if (magic == nullptr)
+		return B_ERROR;
 	const char* found = nullptr;
-	if (magic_t builtIn = open_sniffer(sBuiltInMagic, MAGIC_NO_CHECK_SOFT))
-		found = magic_file(builtIn, path);
+	if (magic_t builtIn = open_sniffer(*magic, sBuiltInMagic, MAGIC_NO_CHECK_SOFT))
+		found = magic->file(builtIn, path);
 	if (found == nullptr || strcmp(found, kNothingKnown) == 0) {
-		magic_t binary = open_sniffer(sMagic, MAGIC_NO_CHECK_TEXT);
+		magic_t binary = open_sniffer(*magic, sMagic, MAGIC_NO_CHECK_TEXT);
 		if (binary == nullptr)
 			return B_ERROR;
-		found = magic_file(binary, path);
+		found = magic->file(binary, path);
 	}
 	if (found == nullptr)
 		return B_ENTRY_NOT_FOUND;
