@@ -1,22 +1,29 @@
 #!/bin/sh
 # fmt_gzip, fmt_xz, fmt_bzip2 and fmt_zstd beside bare GNU tar: opening and listing a compressed
 # tar of 100,000 members, and one of a few large members (1 GB in four members by default). The
-# gzip, xz and bzip2 add-ons list while the compressor decompresses, its output going through tee
-# into the temporary tar and on into tar's listing; zstd's decompresses into the temporary tar
-# first (it outruns tee) and lists that. The bare tool lists from the compressor's pipe alone.
+# gzip and bzip2 add-ons list while the compressor decompresses, its output going through tee
+# into the temporary tar and on into tar's listing; xz's decompresses twice at once, in two
+# threads each ("xz -T2": one run into the temporary tar, one into tar's listing); zstd's
+# decompresses into the temporary tar first (it outruns tee) and lists that. The bare tool lists
+# from the compressor's pipe alone. xz and zstd compress with -T0 (xz then writes blocks, which
+# it decompresses in threads); a .tar.xz is also made by plain "xz -6" (one block, decompressed in
+# one thread), and fmt_xz is also set beside a bare tar whose xz decompresses in two threads.
 # Usage: bench/compressed.sh [BUILD_DIR] [RUNS]   (BUILD_DIR defaults to ./build; build
 # addon_bench, fmt_gzip, fmt_xz, fmt_bzip2 and fmt_zstd there first).
 # Environment: LARGE_MB (default 1024), the size of the few-large-members archive; 0 skips it.
-# Targets (ratio of medians): 100,000 members <= 1.10, few large members <= 1.05.
+# Targets (ratio of medians): 100,000 members <= 1.10, few large members <= 1.05 (the two
+# extra xz rows have none: they show what blocks and the bare tool's threads do).
 . "$(cd "$(dirname "$0")" && pwd)/common.sh"
 
 large_mb=${LARGE_MB:-1024}
 
-# compress_all TAR: TAR.gz, .xz, .bz2 and .zst beside it, at the tools' default levels; the tar
-# is removed.
+# compress_all TAR: TAR.gz, .xz, .bz2 and .zst beside it, at the tools' default levels, and
+# one-block/TAR.xz; the tar is removed.
 compress_all() {
 	gzip -6 -c "$1" > "$1.gz"
 	xz -6 -T0 -c "$1" > "$1.xz"
+	mkdir -p "$(dirname "$1")/one-block"
+	xz -6 -c "$1" > "$(dirname "$1")/one-block/$(basename "$1").xz"
 	bzip2 -9 -c "$1" > "$1.bz2"
 	zstd -q -3 -T0 -c "$1" > "$1.zst"
 	rm "$1"
@@ -31,6 +38,15 @@ list_all() {
 			-- tar -tv "$5" -f "$1.$4"
 		echo
 	done
+	echo "== listing $2 of a .tar.xz, the bare xz in two threads too"
+	"$bench" --addon fmt_xz --op list --archive "$1.xz" --runs "$runs" \
+		-- tar -tv -I "xz -T2" -f "$1.xz"
+	echo
+	set -- "$(dirname "$1")/one-block/$(basename "$1").xz" "$2"
+	echo "== listing $2 of a .tar.xz in one block ($(wc -c < "$1") bytes)"
+	"$bench" --addon fmt_xz --op list --archive "$1" --runs "$runs" -- tar -tv -J -f "$1"
+	echo
+	rm "$1"
 }
 
 make_many "$work/many"

@@ -57,8 +57,9 @@ private:
 	// Into one of the path members, cut to the 1023 characters it holds.
 	static void CopyPath(char* into, const char* path);
 	status_t ListSingleFile();
-	// Open of an archive whose name says tar: the temporary tar and the listing in one pass,
-	// where bash, tee and tar are found (TeeListing.cpp).
+	// Open of an archive whose name says tar: the temporary tar and the listing in one pass
+	// (as the format's tarOpening says), where bash and tar are found, and tee where it is
+	// used (TeeListing.cpp).
 	bool CanListWhileDecompressing(char* tee) const;
 	status_t ListWhileDecompressing(const char* tee);
 	void AddSingleEntry(const char* name, const char* size, const char* packedSize,

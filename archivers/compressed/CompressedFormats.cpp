@@ -9,10 +9,15 @@ const CompressedFormat kGZipFormat = {
 	{".gz", ".Z"}, ".tgz", LISTING_BY_TOOL, false, 2
 };
 
+// xz decompresses an archive written in blocks (as "xz -T0" writes it) in threads, and one
+// written in a single block (plain "xz") in one thread whatever the switch says. Two threads
+// decompress faster than the main thread writes the output out; more only take more memory
+// (each holds a whole block).
 const CompressedFormat kXzFormat = {
 	"xz", "xz", ".tar.xz",
 	{"application/x-xz", nullptr},
-	{".xz", ".xzip"}, ".txz", LISTING_BY_TOOL, false, 2
+	{".xz", ".xzip"}, ".txz", LISTING_BY_TOOL, false, 2,
+	9, 6, nullptr, nullptr, false, nullptr, OPEN_TWICE_AT_ONCE, "-T2"
 };
 
 const CompressedFormat kBZip2Format = {
@@ -31,5 +36,5 @@ const CompressedFormat kZstdFormat = {
 	"zstd", "zstd", ".tar.zst",
 	{"application/zstd", "application/x-zstd", nullptr},
 	{".zst", nullptr}, ".tzst", LISTING_BY_TOOL, false, 0,
-	19, 3, "-T0", "-q", true, "*** Zstandard CLI (", false
+	19, 3, "-T0", "-q", true, "*** Zstandard CLI (", OPEN_IN_TWO_STEPS
 };

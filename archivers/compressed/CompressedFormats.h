@@ -11,6 +11,19 @@ enum SingleFileListing {
 	LISTING_FROM_FILE	// the decompressed file's size alone (bzip2 has no listing switch)
 };
 
+// How Open makes the temporary tar of an archive whose name says tar, and lists it.
+enum TarOpening {
+	// decompressor | tee TEMP | tar -tv: the listing comes as the data does.
+	OPEN_THROUGH_TEE,
+	// decompressor > TEMP & decompressor | tar -tv: two decompressions side by side, for a
+	// tool that decompresses in threads where the archive has blocks, and that tee (8 KiB a
+	// copy) would hold back. Twice the processor time of one decompression.
+	OPEN_TWICE_AT_ONCE,
+	// decompressor > TEMP, then tar -tv -f TEMP, which skips over member data: for a tool that
+	// decompresses faster than tee copies.
+	OPEN_IN_TWO_STEPS
+};
+
 struct CompressedFormat {
 	const char* toolName;		// looked up on PATH
 	const char* typeName;		// archive type, also the settings menu's title
@@ -32,9 +45,8 @@ struct CompressedFormat {
 								// is given the file the link names
 	const char* listingBanner = nullptr;	// a line "-lv" writes on the error stream that is no
 											// complaint
-	bool listsWhileDecompressing = true;	// a tar archive is listed from the decompressor's
-		// output as it comes (through tee); false where decompressing to the file and listing
-		// that, which skips over member data, is faster
+	TarOpening tarOpening = OPEN_THROUGH_TEE;
+	const char* threadsSwitch = nullptr;	// for each decompression of OPEN_TWICE_AT_ONCE
 };
 
 extern const CompressedFormat kGZipFormat;

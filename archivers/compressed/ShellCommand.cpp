@@ -13,10 +13,13 @@ BString ShellQuote(const char* text)
 	return quoted;
 }
 
-BString DecompressCommand(const char* compressor, const char* archive)
+BString DecompressCommand(const char* compressor, const char* archive, const char* extraSwitch)
 {
 	BString command(ShellQuote(compressor));
-	command << " -c -d " << ShellQuote(archive);
+	command << " -c -d ";
+	if (extraSwitch != nullptr)
+		command << ShellQuote(extraSwitch) << " ";
+	command << ShellQuote(archive);
 	return command;
 }
 

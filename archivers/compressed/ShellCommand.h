@@ -10,8 +10,9 @@
 // 'text', with each ' written as '\''.
 BString ShellQuote(const char* text);
 
-// compressor -c -d archive
-BString DecompressCommand(const char* compressor, const char* archive);
+// compressor -c -d [extraSwitch] archive
+BString DecompressCommand(const char* compressor, const char* archive,
+	const char* extraSwitch = nullptr);
 // compressor -c -LEVEL [extraSwitch] source
 BString CompressCommand(const char* compressor, long level, const char* source,
 	const char* extraSwitch = nullptr);

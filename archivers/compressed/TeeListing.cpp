@@ -45,6 +45,17 @@ BString TeeListingCommand(const BString& decompress, const char* tee, const char
 	return text;
 }
 
+BString TwiceAtOnceCommand(const BString& decompress, const char* tempTar, const char* tar)
+{
+	BString text(decompress);
+	text << " > " << ShellQuote(tempTar) << " &\n"
+		<< decompress << " 2>/dev/null | " << ShellQuote(tar) << " -tv -f -\n"
+		<< "listed=${PIPESTATUS[1]}\n"
+		<< "wait $!\n"
+		<< "printf '\\n" << kEndsReport << " %s 0 %s\\n' \"$?\" \"$listed\" >&2";
+	return text;
+}
+
 PipelineEnds TakePipelineEnds(BString& complaints)
 {
 	PipelineEnds ends;
@@ -65,9 +76,11 @@ PipelineEnds TakePipelineEnds(BString& complaints)
 
 bool CompressedArchiver::CanListWhileDecompressing(char* tee) const
 {
-	return fFormat.listsWhileDecompressing && fTarPath[0] != '\0'
-		&& access(kPipelineShell, X_OK) == 0
-		&& IsBinaryFound(tee, "tee");
+	if (fFormat.tarOpening == OPEN_IN_TWO_STEPS || fTarPath[0] == '\0'
+		|| access(kPipelineShell, X_OK) != 0)
+		return false;
+	tee[0] = '\0';
+	return fFormat.tarOpening == OPEN_TWICE_AT_ONCE || IsBinaryFound(tee, "tee");
 }
 
 status_t CompressedArchiver::ListWhileDecompressing(const char* tee)
@@ -79,8 +92,12 @@ status_t CompressedArchiver::ListWhileDecompressing(const char* tee)
 	unlink(fTempTarPath);
 
 	fPipeMgr.FlushArgs();
-	fPipeMgr << kPipelineShell << "--posix" << "-c" << TeeListingCommand(DecompressCommand(
-		fCompressorPath, ArchiveOperand().String()), tee, fTempTarPath, fTarPath);
+	BString archive = ArchiveOperand();
+	fPipeMgr << kPipelineShell << "--posix" << "-c" << (fFormat.tarOpening == OPEN_TWICE_AT_ONCE
+		? TwiceAtOnceCommand(DecompressCommand(fCompressorPath, archive.String(),
+			fFormat.threadsSwitch), fTempTarPath, fTarPath)
+		: TeeListingCommand(DecompressCommand(fCompressorPath, archive.String()), tee,
+			fTempTarPath, fTarPath));
 	BString complaints;
 	int shellEnd = -1;	// the stages' own ends are judged instead
 	ToolRun run;

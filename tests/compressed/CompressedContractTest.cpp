@@ -167,8 +167,7 @@ TEST_P(CompressedContractTest, OpenDecompressesIntoTheTemporaryTarAndListsIt)
 	ASSERT_EQ(RESULT_DONE, OpenArchive("x" + GetParam().extension, "out tar bytes"));
 	std::string tempTar = TempFolder() + "/x.tar";
 	EXPECT_EQ("tar bytes\n", ReadFile(tempTar));
-	ASSERT_EQ(1u, CompressorRuns().size());
-	EXPECT_EQ(DecompressArgs(), CompressorRuns()[0]);
+	EXPECT_EQ(TarOpenDecompressions(GetParam(), fArchive), CompressorRuns());
 	ASSERT_EQ(1u, ToolRuns("tar").size());
 	// A name that says tar is listed as it is decompressed, through a pipe, or from the file.
 	Strings listing = {"-tv", "-f", GetParam().onePass ? "-" : tempTar};
@@ -628,7 +627,7 @@ TEST_P(CompressedContractTest, NothingIsRecompressedWhenTheTarStepDidNotRun)
 		nullptr));
 	EXPECT_EQ(RESULT_ARCHIVE_MISSING, fAddon->Delete(report, &files, nullptr, nullptr));
 	EXPECT_EQ(nullptr, report);
-	EXPECT_EQ(1u, CompressorRuns().size());
+	EXPECT_EQ(TarOpenDecompressions(GetParam(), fArchive), CompressorRuns());
 	EXPECT_FALSE(Exists(fArchive));
 }
 
@@ -668,10 +667,9 @@ TEST_P(CompressedContractTest, ShellTextsTakePathsLiterally)
 	BMessage files = PathsMessage({"a"});
 	EXPECT_EQ(RESULT_DONE, fAddon->Add(false, nullptr, &files, nullptr, nullptr, nullptr));
 	EXPECT_EQ("recompressed\n", ReadFile(fArchive));
-	std::vector<Strings> runs = CompressorRuns();
-	ASSERT_EQ(2u, runs.size());
-	EXPECT_EQ(DecompressArgs(), runs[0]);
-	EXPECT_EQ(CompressArgs(tempTar), runs[1]);
+	std::vector<Strings> runs = TarOpenDecompressions(GetParam(), fArchive);
+	runs.push_back(CompressArgs(tempTar));
+	EXPECT_EQ(runs, CompressorRuns());
 	for (const std::string& folder : {workingFolder.Path(), fDir.Path()})
 		for (const char* sentinel : {"pwned1", "pwned2", "pwned3"})
 			EXPECT_FALSE(Exists(folder + "/" + sentinel)) << folder << " " << sentinel;

@@ -1,8 +1,10 @@
 // A compressed tar whose name says tar is listed while it is decompressed: the decompressor's
-// output goes both into the temporary tar and into "tar -tv -f -". Against the stand-in: what
-// runs, what the temporary tar and tar's input hold, and how each stage's failure, a cancel and
-// a missing tee come out. With the real tools: the temporary tar is the whole decompressed
-// archive even where tar stops reading early, and a cut-short archive lists what came first.
+// output goes both into the temporary tar and into "tar -tv -f -" (through tee, or from a
+// second decompression at the same time). Against the stand-in: what runs, what the temporary
+// tar and tar's input hold, and how each stage's failure, a cancel and a missing tee come out.
+// With the real tools: the temporary tar is the whole decompressed archive even where tar stops
+// reading early, and a cut-short archive lists what came first, also where the tool
+// decompresses in threads.
 #include "CompressedTestSupport.h"
 #include "PrivateMounts.h"
 
@@ -110,7 +112,7 @@ TEST_P(CompressedOnePassTest, TheDecompressorFeedsTheTemporaryTarAndTheListingAt
 	ASSERT_EQ(3000011u, decompressed.size());
 	EXPECT_EQ(decompressed, ReadFile(fTempTar));
 
-	EXPECT_EQ((std::vector<Strings>{{"-c", "-d", fArchive}}), ArgsOf(Tool()));
+	EXPECT_EQ(TarOpenDecompressions(GetParam(), fArchive), ArgsOf(Tool()));
 	EXPECT_EQ((std::vector<Strings>{{"-tv", "-f", "-"}}), ArgsOf("tar"));
 	ASSERT_EQ(1u, Runs("tar").size());
 	EXPECT_TRUE(Runs("tar")[0].input == decompressed) << "tar did not read what was decompressed";
@@ -175,7 +177,11 @@ TEST_P(CompressedOnePassTest, EachStagesEndIsJudgedAsInTwoSteps)
 				if (at != std::string::npos)
 					expected.replace(at, from.size(), to);
 			}
-			EXPECT_NE(std::string::npos, text.find(expected)) << expected << " in: " << text;
+			size_t at = text.find(expected);
+			EXPECT_NE(std::string::npos, at) << expected << " in: " << text;
+			// A second decompression's complaints would only repeat the first's.
+			EXPECT_TRUE(at == std::string::npos
+				|| text.find(expected, at + 1) == std::string::npos) << "twice: " << text;
 		}
 		// The shell's report is no complaint (a stage's imitation of it is).
 		if (test.decompressor.find("pipeline ends") == std::string::npos) {
@@ -186,9 +192,10 @@ TEST_P(CompressedOnePassTest, EachStagesEndIsJudgedAsInTwoSteps)
 	}
 }
 
-// tee cannot write the temporary tar (here a folder stands in its place; a full disk is the
-// real-tool case): the listing is still read, but the run fails with tee's complaint, and the
-// temporary tar is not taken for the archive's decompressed form.
+// tee, or the shell for the decompressor, cannot write the temporary tar (here a folder stands
+// in its place; a full disk is the real-tool case): the listing is still read, but the run fails
+// with the writer's complaint, and the temporary tar is not taken for the archive's
+// decompressed form.
 TEST_P(CompressedOnePassTest, ATemporaryTarThatCannotBeWrittenFailsTheOpen)
 {
 	unlink(fTempTar.c_str());	// an earlier test's
@@ -198,13 +205,16 @@ TEST_P(CompressedOnePassTest, ATemporaryTarThatCannotBeWrittenFailsTheOpen)
 	EXPECT_EQ(RESULT_ERRORS_FOUND, Open("out tar bytes"));
 	EXPECT_EQ(1, fAddon->EntriesList()->CountItems());
 	std::string text = fAddon->ErrorText();
-	EXPECT_NE(std::string::npos, text.find("tee: " + fTempTar + ": Is a directory")) << text;
+	std::string complaint = fTempTar + ": Is a directory";
+	if (!GetParam().twiceAtOnce)
+		complaint = "tee: " + complaint;
+	EXPECT_NE(std::string::npos, text.find(complaint)) << text;
 	EXPECT_NE(std::string::npos, text.find("failed decompressing")) << text;
 	ASSERT_EQ(0, rmdir(fTempTar.c_str()));
 	EXPECT_FALSE(TempTarCountsAsCurrent());
 }
 
-// A cancel ends the whole pipeline: the shell, the decompressor, tee and tar.
+// A cancel ends the whole pipeline: the shell, the decompressor (or both), tee and tar.
 TEST_P(CompressedOnePassTest, EndingTheToolsLeavesNothingRunning)
 {
 	auto start = std::chrono::steady_clock::now();
@@ -217,7 +227,7 @@ TEST_P(CompressedOnePassTest, EndingTheToolsLeavesNothingRunning)
 	EXPECT_NE(RESULT_DONE, result);
 	EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 	std::vector<StandInCall> calls = fStandIn.Calls();
-	EXPECT_EQ(2u, calls.size());
+	EXPECT_EQ(TarOpenDecompressions(GetParam(), fArchive).size() + 1, calls.size());
 	for (size_t n = 1; n <= calls.size(); n++) {
 		std::string pid = ReadFile(fStandIn.Dir() / ("calls/" + std::to_string(n) + "/pid"));
 		EXPECT_FALSE(!pid.empty() && ProcessAlive(std::stoi(pid))) << calls[n - 1].tool;
@@ -243,8 +253,9 @@ TEST_P(CompressedOnePassTest, TheShellReadsNoStartupFile)
 	EXPECT_FALSE(Exists(fDir / "sentinel"));
 }
 
-// Without tee on the PATH the archive is decompressed first and the temporary tar listed after.
-TEST_P(CompressedOnePassTest, WithoutTeeTheTemporaryTarIsListedAfterwards)
+// Without tee on the PATH a listing through tee is made in two steps instead: the archive is
+// decompressed first and the temporary tar listed after. Two decompressions need no tee.
+TEST_P(CompressedOnePassTest, WithoutTeeOnlyTheTeeListingFallsBackToTwoSteps)
 {
 	const char* path = getenv("PATH");
 	std::string oldPath = path ? path : "";
@@ -253,7 +264,8 @@ TEST_P(CompressedOnePassTest, WithoutTeeTheTemporaryTarIsListedAfterwards)
 	setenv("PATH", oldPath.c_str(), 1);
 	EXPECT_EQ(RESULT_DONE, result);
 	EXPECT_EQ("tar bytes\n", ReadFile(fTempTar));
-	EXPECT_EQ((std::vector<Strings>{{"-tv", "-f", fTempTar}}), ArgsOf("tar"));
+	EXPECT_EQ((std::vector<Strings>{{"-tv", "-f", GetParam().twiceAtOnce ? "-" : fTempTar}}),
+		ArgsOf("tar"));
 	EXPECT_EQ(1, fAddon->EntriesList()->CountItems());
 }
 
@@ -295,13 +307,25 @@ protected:
 
 	std::string Tool() const { return GetParam().tool; }
 
-	// The members, then what the shell text "extra" prints, compressed by the bare tool.
-	std::string MakeArchive(const std::string& members, const std::string& extra)
+	// The members, then what the shell text "extra" prints, compressed by the bare tool with
+	// those switches.
+	std::string MakeArchive(const std::string& members, const std::string& extra,
+		const std::string& switches = "")
 	{
 		std::string archive = fDir / ("x" + GetParam().extension);
 		EXPECT_EQ(0, Shell("{ tar -cf - -C " + Quote(fSource) + " " + members + "; " + extra
-			+ "; } | " + Tool() + " -c > " + Quote(archive)));
+			+ "; } | " + Tool() + " -c " + switches + " > " + Quote(archive)));
 		return archive;
+	}
+
+	// The tool's switches for each form it writes: the plain one, and in blocks where it
+	// decompresses those in threads.
+	std::vector<std::string> CompressForms() const
+	{
+		std::vector<std::string> forms = {""};
+		if (!GetParam().blocksSwitches.empty())
+			forms.push_back(GetParam().blocksSwitches);
+		return forms;
 	}
 
 	status_t Open(const std::string& archive)
@@ -332,19 +356,23 @@ protected:
 // of zeros) must still reach the temporary tar, which later changes are made on.
 TEST_P(CompressedOnePassRealToolTest, TheTemporaryTarIsWholeWhereTarStopsReadingEarly)
 {
-	std::string archive = MakeArchive("a.txt sub", "head -c 1000000 /dev/zero");
-	ASSERT_EQ(RESULT_DONE, Open(archive)) << fAddon->ErrorText();
-	EXPECT_EQ((std::set<std::string>{"a.txt", "sub/", "sub/b c.txt"}), ListedNames());
-	std::string bare = fDir / "bare.tar";
-	ASSERT_EQ(0, Shell(Tool() + " -dc " + Quote(archive) + " > " + Quote(bare)));
-	EXPECT_TRUE(ReadFile(bare) == ReadFile(TempTar())) << "the temporary tar is not whole";
+	for (const std::string& form : CompressForms()) {
+		SCOPED_TRACE(Tool() + " -c " + form);
+		std::string archive = MakeArchive("a.txt sub", "head -c 1000000 /dev/zero", form);
+		ASSERT_EQ(RESULT_DONE, Open(archive)) << fAddon->ErrorText();
+		EXPECT_EQ((std::set<std::string>{"a.txt", "sub/", "sub/b c.txt"}), ListedNames());
+		std::string bare = fDir / "bare.tar";
+		ASSERT_EQ(0, Shell(Tool() + " -dc " + Quote(archive) + " > " + Quote(bare)));
+		EXPECT_TRUE(ReadFile(bare) == ReadFile(TempTar())) << "the temporary tar is not whole";
 
-	WriteFile(fDir / "new.txt", "new\n");
-	BMessage files = PathsMessage({"new.txt"});
-	EXPECT_EQ(RESULT_DONE, fAddon->Add(false, fDir.Path().c_str(), &files, nullptr, nullptr,
-		nullptr)) << fAddon->ErrorText();
-	ASSERT_EQ(RESULT_DONE, Open(archive)) << fAddon->ErrorText();
-	EXPECT_EQ((std::set<std::string>{"a.txt", "new.txt", "sub/", "sub/b c.txt"}), ListedNames());
+		WriteFile(fDir / "new.txt", "new\n");
+		BMessage files = PathsMessage({"new.txt"});
+		EXPECT_EQ(RESULT_DONE, fAddon->Add(false, fDir.Path().c_str(), &files, nullptr, nullptr,
+			nullptr)) << fAddon->ErrorText();
+		ASSERT_EQ(RESULT_DONE, Open(archive)) << fAddon->ErrorText();
+		EXPECT_EQ((std::set<std::string>{"a.txt", "new.txt", "sub/", "sub/b c.txt"}),
+			ListedNames());
+	}
 }
 
 // An archive cut short lists the members that came before the cut, and fails with the
@@ -352,20 +380,23 @@ TEST_P(CompressedOnePassRealToolTest, TheTemporaryTarIsWholeWhereTarStopsReading
 TEST_P(CompressedOnePassRealToolTest, ACutShortArchiveListsWhatCameFirst)
 {
 	ASSERT_EQ(0, Shell("head -c 3000000 /dev/urandom > " + Quote(fSource + "/noise.bin")));
-	std::string archive = MakeArchive("a.txt noise.bin", "true");
-	std::string data = ReadFile(archive);
-	WriteFile(archive, data.substr(0, data.size() * 2 / 3));
-	EXPECT_EQ(RESULT_ERRORS_FOUND, Open(archive));
-	EXPECT_EQ(1u, ListedNames().count("a.txt"));
-	std::string text = fAddon->ErrorText();
-	EXPECT_NE(std::string::npos, text.find("failed decompressing " + archive + " into "
-		+ TempTar())) << text;
-	EXPECT_FALSE(LastLineStartsWith(text, "pipeline ends: ")) << text;
+	for (const std::string& form : CompressForms()) {
+		SCOPED_TRACE(Tool() + " -c " + form);
+		std::string archive = MakeArchive("a.txt noise.bin", "true", form);
+		std::string data = ReadFile(archive);
+		WriteFile(archive, data.substr(0, data.size() * 2 / 3));
+		EXPECT_EQ(RESULT_ERRORS_FOUND, Open(archive));
+		EXPECT_EQ(1u, ListedNames().count("a.txt"));
+		std::string text = fAddon->ErrorText();
+		EXPECT_NE(std::string::npos, text.find("failed decompressing " + archive + " into "
+			+ TempTar())) << text;
+		EXPECT_FALSE(LastLineStartsWith(text, "pipeline ends: ")) << text;
+	}
 }
 
-// A temporary folder too small for the tar: tee's complaint is the cause given, and the cut
-// tar it leaves is not worked on: an extraction decompresses again (and fails the same way)
-// instead of reading the cut tar.
+// A temporary folder too small for the tar: the writer's complaint (tee's, or the
+// decompressor's) is the cause given, and the cut tar it leaves is not worked on: an extraction
+// decompresses again (and fails the same way) instead of reading the cut tar.
 TEST_P(CompressedOnePassRealToolTest, AFullTemporaryFolderIsTheCauseAndTheCutTarIsNotUsed)
 {
 	ASSERT_EQ(0, Shell("head -c 3000000 /dev/urandom > " + Quote(fSource + "/noise.bin")));
@@ -377,8 +408,12 @@ TEST_P(CompressedOnePassRealToolTest, AFullTemporaryFolderIsTheCauseAndTheCutTar
 		if (Open(archive) != RESULT_ERRORS_FOUND)
 			return "Open did not fail";
 		std::string text = fAddon->ErrorText();
-		if (text.find("tee: " + TempTar() + ": No space left on device") == std::string::npos)
-			return "tee's complaint is missing: " + text;
+		std::string complaint = GetParam().twiceAtOnce ? "(stdout): Write error: "
+			: "tee: " + TempTar() + ": ";
+		if (text.find(complaint + "No space left on device") == std::string::npos
+			|| text.find("failed decompressing " + archive + " into " + TempTar())
+				== std::string::npos)
+			return "the writer's complaint is missing: " + text;
 		fAddon->ClearErrorText();
 		TempDir destination;
 		entry_ref destinationRef = RefFor(destination.Path());

@@ -28,6 +28,13 @@ struct FormatCase {
 	std::vector<std::string> testSwitches = {"-t"};	// before the archive
 	std::string listingBanner = "";	// what "-lv" always writes on its error stream
 	bool onePass = true;	// a tar archive is listed while it decompresses
+	// ... by a second decompression beside the one into the temporary tar, both with these
+	// switches before the archive; false: through tee
+	bool twiceAtOnce = false;
+	std::vector<std::string> threadsSwitches = {};
+	// How the tool compresses an archive in blocks, which it then decompresses in threads;
+	// empty where it has no such form
+	std::string blocksSwitches = "";
 };
 
 inline const std::vector<FormatCase>& Formats()
@@ -35,7 +42,8 @@ inline const std::vector<FormatCase>& Formats()
 	static const std::vector<FormatCase> formats = {
 		{"fmt_gzip", "gzip", ".tar.gz", ".tgz", ".gz", {"application/x-gzip",
 			"application/x-gunzip", "application/gzip", "application/gunzip"}, true},
-		{"fmt_xz", "xz", ".tar.xz", ".txz", ".xz", {"application/x-xz"}, true},
+		{"fmt_xz", "xz", ".tar.xz", ".txz", ".xz", {"application/x-xz"}, true, 9, 6, {}, {"-t"},
+			"", true, true, {"-T2"}, "-T2 --block-size=64KiB"},
 		{"fmt_bzip2", "bzip2", ".tar.bz2", ".tbz", ".bz2", {"application/x-bzip2",
 			"application/bzip2"}, false},
 		{"fmt_zstd", "zstd", ".tar.zst", ".tzst", ".zst", {"application/zstd",
@@ -53,6 +61,19 @@ inline std::vector<FormatCase> FormatsListed(bool onePass)
 		if (format.onePass == onePass)
 			formats.push_back(format);
 	return formats;
+}
+
+// The decompressor's argument lists (without the program) that Open of a tar runs: one
+// decompression, or two at once.
+inline std::vector<std::vector<std::string>> TarOpenDecompressions(const FormatCase& format,
+	const std::string& archive)
+{
+	std::vector<std::string> args = {"-c", "-d"};
+	args.insert(args.end(), format.threadsSwitches.begin(), format.threadsSwitches.end());
+	args.push_back(archive);
+	if (format.twiceAtOnce)
+		return {args, args};
+	return {args};
 }
 
 // The level menu's labels: "1 (Fastest)", ..., the default marked "(Default)", the last
