@@ -38,8 +38,9 @@ BString CompressCommand(const char* compressor, long level, const char* source,
 
 ShellRun RunShellInto(Archiver& archiver, const BString& command, const char* output)
 {
-	BString text(command);
-	text << " > " << ShellQuote(output);
+	// exec: the shell becomes the tool once it has opened the file, one process fewer.
+	BString text("exec ");
+	text << command << " > " << ShellQuote(output);
 	archiver.fPipeMgr.FlushArgs();
 	archiver.fPipeMgr << "/bin/sh" << "-c" << text;
 

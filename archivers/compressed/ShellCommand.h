@@ -24,8 +24,8 @@ struct ShellRun {
 	BString complaints;
 };
 
-// Runs "/bin/sh" "-c" "COMMAND > 'output'" to its end through the archiver's argument list,
-// which it flushes before and after.
+// Runs "/bin/sh" "-c" "exec COMMAND > 'output'" to its end through the archiver's argument
+// list, which it flushes before and after.
 ShellRun RunShellInto(Archiver& archiver, const BString& command, const char* output);
 
 #endif
