@@ -31,3 +31,25 @@ make_small() {
 	done
 	rm "$work/data"
 }
+
+# pair_pipes RUNS A B: runs the shell commands A and B in turn (A, B, A, ...), RUNS pairs after
+# one uncounted pair, and prints the medians of their wall times, the ratio of the medians and
+# the median of the per-pair ratios. For whole commands, read through a pipe as a user's
+# terminal or script reads them.
+pair_pipes() {
+	python3 - "$@" <<'PAIRS'
+import statistics, subprocess, sys, time
+runs, first, second = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+times = {first: [], second: []}
+for _ in range(runs + 1):
+    for command in (first, second):
+        start = time.monotonic()
+        subprocess.run(["sh", "-c", command], stdout=subprocess.DEVNULL, check=True)
+        times[command].append(time.monotonic() - start)
+a, b = (times[c][1:] for c in (first, second))
+pairs = statistics.median(x / y for x, y in zip(a, b))
+a, b = statistics.median(a), statistics.median(b)
+print(f"median   command {a:.4f} s   tool {b:.4f} s")
+print(f"ratio    {a / b:.3f} (medians)   {pairs:.3f} (median of run pairs)")
+PAIRS
+}

@@ -8,23 +8,6 @@
 # costs.
 . "$(cd "$(dirname "$0")" && pwd)/common.sh"
 
-# pair_pipes RUNS A B: runs the shell commands A and B in turn, RUNS times each, and prints the
-# medians of their wall times and their ratio.
-pair_pipes() {
-	python3 - "$@" <<'PAIRS'
-import statistics, subprocess, sys, time
-runs, first, second = int(sys.argv[1]), sys.argv[2], sys.argv[3]
-times = {first: [], second: []}
-for _ in range(runs + 1):
-    for command in (first, second):
-        start = time.monotonic()
-        subprocess.run(["sh", "-c", command], stdout=subprocess.DEVNULL, check=True)
-        times[command].append(time.monotonic() - start)
-a, b = (statistics.median(times[c][1:]) for c in (first, second))
-print(f"median   command {a:.4f} s   tool {b:.4f} s\nratio    {a / b:.3f} (medians)")
-PAIRS
-}
-
 # The archive command against the bare tool's short listing, 10,000 members, both read through a
 # pipe.
 mkdir "$work/ten"

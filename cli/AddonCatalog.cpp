@@ -59,26 +59,6 @@ std::vector<std::string> Split(const std::string& line, char separator)
 	}
 }
 
-bool ToNumber(const std::string& text, long long& value)
-{
-	if (text.empty())
-		return false;
-	char* end = nullptr;
-	errno = 0;
-	value = strtoll(text.c_str(), &end, 10);
-	return errno == 0 && *end == '\0';
-}
-
-bool ToUnsigned(const std::string& text, unsigned long long& value)
-{
-	if (text.empty() || text[0] == '-')
-		return false;
-	char* end = nullptr;
-	errno = 0;
-	value = strtoull(text.c_str(), &end, 10);
-	return errno == 0 && *end == '\0';
-}
-
 // A text that can stand in a field: no separator, no line end.
 bool Storable(const std::string& text)
 {
@@ -118,26 +98,6 @@ std::vector<std::string> MimeTypesOf(Archiver* archiver)
 		if (const char* type = static_cast<const char*>(list->ItemAt(i)))
 			types.push_back(type);
 	return types;
-}
-
-ModuleStamp ModuleStamp::Of(const std::string& path)
-{
-	ModuleStamp stamp;
-	struct stat info;
-	if (stat(path.c_str(), &info) != 0)
-		return stamp;
-	stamp.size = info.st_size;
-	stamp.modified = info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec;
-	stamp.changed = info.st_ctim.tv_sec * 1000000000LL + info.st_ctim.tv_nsec;
-	stamp.inode = info.st_ino;
-	stamp.device = info.st_dev;
-	return stamp;
-}
-
-bool ModuleStamp::operator==(const ModuleStamp& other) const
-{
-	return size == other.size && modified == other.modified && changed == other.changed
-		&& inode == other.inode && device == other.device;
 }
 
 AddonCatalog::~AddonCatalog()
@@ -185,7 +145,7 @@ bool AddonCatalog::Load(const std::string& folder, const std::string& indexPath)
 	for (const std::string& file : files) {
 		LoadedModule module;
 		module.file = file;
-		module.stamp = ModuleStamp::Of(file);
+		module.stamp = FileStamp::Of(file.c_str(), true);
 		fModules.push_back(std::move(module));
 	}
 	if (!fIndexPath.empty())
@@ -256,21 +216,17 @@ void AddonCatalog::ReadIndex()
 			continue;
 		for (const std::string& line : lines) {
 			std::vector<std::string> fields = Split(line, '\t');
-			ModuleStamp stamp;
-			if (fields.size() < 10 || !ToNumber(fields[2], stamp.size)
-				|| !ToNumber(fields[3], stamp.modified) || !ToNumber(fields[4], stamp.changed)
-				|| !ToUnsigned(fields[5], stamp.inode) || !ToUnsigned(fields[6], stamp.device)
-				|| fields[7].empty() || (fields[9] != "0" && fields[9] != "1"))
+			FileStamp stamp = fields.size() >= 6 ? FileStamp::FromText(fields[2]) : FileStamp();
+			if (!stamp.Exists() || fields[3].empty() || (fields[5] != "0" && fields[5] != "1"))
 				continue;
 			for (LoadedModule& module : fModules) {
-				if (module.described || LeafOf(module.file) != fields[1]
-					|| !(module.stamp == stamp))
+				if (module.described || LeafOf(module.file) != fields[1] || module.stamp != stamp)
 					continue;
 				module.described = true;
-				module.type = fields[7];
-				module.extension = fields[8];
-				module.needsTempDirectory = fields[9] == "1";
-				module.mimeTypes.assign(fields.begin() + 10, fields.end());
+				module.type = fields[3];
+				module.extension = fields[4];
+				module.needsTempDirectory = fields[5] == "1";
+				module.mimeTypes.assign(fields.begin() + 6, fields.end());
 			}
 		}
 		break;
@@ -294,10 +250,8 @@ void AddonCatalog::WriteIndex() const
 			storable = storable && Storable(type);
 		if (!module.Usable() || !storable)
 			continue;
-		text << "module\t" << leaf << "\t" << module.stamp.size << "\t" << module.stamp.modified
-			<< "\t" << module.stamp.changed << "\t" << module.stamp.inode << "\t"
-			<< module.stamp.device << "\t" << module.type << "\t" << module.extension << "\t"
-			<< (module.needsTempDirectory ? "1" : "0");
+		text << "module\t" << leaf << "\t" << module.stamp.Text() << "\t" << module.type << "\t"
+			<< module.extension << "\t" << (module.needsTempDirectory ? "1" : "0");
 		for (const std::string& type : module.mimeTypes)
 			text << "\t" << type;
 		text << "\n";
@@ -404,7 +358,7 @@ Archiver* AddonCatalog::ForArchive(const std::string& path, std::string& sniffed
 		best = ForMimeType(ZipFamilyType(sniffed));
 	if (best == nullptr && EndsAsZip(path))
 		best = ForMimeType("application/zip");
-	return best != nullptr ? best : ForName(path);
+	return best != nullptr ? best : named;
 }
 
 Archiver* AddonCatalog::ForMimeType(const std::string& type)

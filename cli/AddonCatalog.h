@@ -10,24 +10,15 @@
 
 #include <Archiver.h>
 
-#include <sys/types.h>
+#include "FileStamp.h"
 
 #include <atomic>
 #include <string>
 #include <vector>
 
-// What tells one build of a module file from another without reading it.
-struct ModuleStamp {
-	long long size = -1, modified = 0, changed = 0;	// bytes; nanoseconds since the epoch
-	unsigned long long inode = 0, device = 0;
-
-	static ModuleStamp Of(const std::string& path);	// size -1 when it cannot be read
-	bool operator==(const ModuleStamp& other) const;
-};
-
 struct LoadedModule {
 	std::string file;				// the module's path
-	ModuleStamp stamp;
+	FileStamp stamp;				// which build of the file was described
 	void* handle = nullptr;
 	Archiver* archiver = nullptr;	// null until it is loaded, and when it could not be used
 	std::string problem;			// why it could not be used

@@ -6,12 +6,18 @@
 
 #include <sys/stat.h>
 
+#include <string>
+
 class FileStamp {
 public:
 	// The state of the file at path now; with followLink, of the file a link there names.
 	static FileStamp Of(const char* path, bool followLink = false);
 
 	bool Exists() const { return fExists; }
+	// As text to keep in a file ("device node size seconds.nanoseconds seconds.nanoseconds"),
+	// and back; a text of any other form gives a stamp of no file.
+	std::string Text() const;
+	static FileStamp FromText(const std::string& text);
 	bool operator==(const FileStamp& other) const;
 	bool operator!=(const FileStamp& other) const { return !(*this == other); }
 

@@ -521,7 +521,7 @@ std::mutex& sMagicLock = *new std::mutex;	// never destroyed, for threads still 
 // goes to the second, which runs every test but those of text, and so knows every binary
 // format exactly as a full sniffer does.
 magic_t sBuiltInMagic = nullptr;
-magic_t sMagic = nullptr;
+magic_t sBinaryMagic = nullptr;
 const char* const kNothingKnown = "application/octet-stream";
 
 // A copy of the process made by fork while another thread sniffed starts with sniffers of its
@@ -529,7 +529,7 @@ const char* const kNothingKnown = "application/octet-stream";
 const int sForkHandler = pthread_atfork(nullptr, nullptr, [] {
 	new (&sMagicLock) std::mutex;
 	sBuiltInMagic = nullptr;
-	sMagic = nullptr;
+	sBinaryMagic = nullptr;
 });
 
 // libmagic is loaded at the first sniff: a process that never sniffs (the command, when an
@@ -585,7 +585,7 @@ status_t sniff(const char* path, BString* type)
 	if (magic_t builtIn = open_sniffer(*magic, sBuiltInMagic, MAGIC_NO_CHECK_SOFT))
 		found = magic->file(builtIn, path);
 	if (found == nullptr || strcmp(found, kNothingKnown) == 0) {
-		magic_t binary = open_sniffer(*magic, sMagic, MAGIC_NO_CHECK_TEXT);
+		magic_t binary = open_sniffer(*magic, sBinaryMagic, MAGIC_NO_CHECK_TEXT);
 		if (binary == nullptr)
 			return B_ERROR;
 		found = magic->file(binary, path);

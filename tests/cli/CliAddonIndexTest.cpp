@@ -100,9 +100,10 @@ TEST_F(CliAddonIndex, AnUnreadableOrUnwritableIndexChangesNothing)
 	};
 	const Case cases[] = {
 		{"garbage", std::string("\x01\x02 not an index\n\xff\xfe")},
-		{"cut lines", "archive add-on index 1\nfolder\t" + (fDir / "addons") + "\nmodule\tfmt_tar.so\t12\n"},
+		{"cut lines", "archive add-on index 1\nfolder\t" + (fDir / "addons") + "\nmodule\tfmt_tar.so\t12 3\n"},
 		{"stamps of another file", "archive add-on index 1\nfolder\t" + (fDir / "addons")
-			+ "\nmodule\tfmt_tar.so\t1\t2\t3\t4\t5\tzip\t.zip\t0\tapplication/zip\n"},
+			+ "\nmodule\tfmt_tar.so\t1 2 3 4.000000005 6.000000007\tzip\t.zip\t0"
+			"\tapplication/zip\n"},
 		{"a cache folder that is a file", ""},
 	};
 	for (const Case& c : cases) {
