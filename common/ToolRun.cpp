@@ -28,14 +28,13 @@ void release(FILE*& stream, int& fd)
 
 // RESULT_DONE, or RESULT_ERRORS_FOUND with the reason in ErrorText when the tool died by a
 // signal, its exit was not read, or it exited with failingExit or more.
-status_t JudgeEnd(Archiver& archiver, status_t end, int failingExit)
+status_t JudgeEnd(Archiver& archiver, const BString& program, status_t end, int failingExit)
 {
 	bool signalled = end > 128 && end < 128 + 65;
 	bool failed = end < 0 || signalled || (failingExit > 0 && end >= failingExit);
 	if (!failed)
 		return RESULT_DONE;
-	const char* program = archiver.fPipeMgr.ArgAt(0);
-	BString text(program != nullptr ? LeafFromPath(program) : "tool");
+	BString text(program);
 	if (end < 0)
 		text << ": its exit could not be read\n";
 	else if (signalled)
@@ -50,63 +49,108 @@ status_t JudgeEnd(Archiver& archiver, status_t end, int failingExit)
 
 status_t RunTool(Archiver& archiver, const ToolRun& run)
 {
-	int out[2] = {-1, -1};
-	int err[2] = {-1, -1};
-	thread_id thread = run.errorPipe ? archiver.fPipeMgr.Pipe(out, err)
-		: archiver.fPipeMgr.Pipe(out);
+	StartedTool started;
+	if (!started.Start(archiver, run))
+		return -1;
+	return started.Finish(archiver);
+}
+
+bool StartedTool::Start(Archiver& archiver, const ToolRun& run)
+{
+	Abandon();
+	fRun = run;
+	const char* program = archiver.fPipeMgr.ArgAt(0);
+	fProgram = program != nullptr ? LeafFromPath(program) : "tool";
+	fThread = run.errorPipe ? archiver.fPipeMgr.Pipe(fOut, fErr) : archiver.fPipeMgr.Pipe(fOut);
 	if (run.exitStatus != nullptr)
 		*run.exitStatus = -1;
-	if (thread < 0) {	// -1 or B_NO_MEMORY: the tool did not start
+	if (fThread < 0) {	// -1 or B_NO_MEMORY: the tool did not start
+		fThread = -1;
 		if (run.flushAfter)
 			archiver.fPipeMgr.FlushArgs();
-		return -1;
+		return false;
 	}
 
 	if (run.runToEnd)
-		wait_for_thread(thread, nullptr);
+		wait_for_thread(fThread, nullptr);
 	else
-		resume_thread(thread);
-	close(out[1]);
-	if (run.errorPipe)
-		close(err[1]);
+		resume_thread(fThread);
+	close(fOut[1]);
+	fOut[1] = -1;
+	if (run.errorPipe) {
+		close(fErr[1]);
+		fErr[1] = -1;
+	}
+	return true;
+}
 
+status_t StartedTool::Read(Archiver& archiver)
+{
 	status_t result = RESULT_DONE;
 	FILE* output = nullptr;
 	FILE* errors = nullptr;
-	if (run.parser) {
-		output = open_read_stream(out[0]);
-		result = output ? run.parser(output) : RESULT_ERRORS_FOUND;
+	if (fRun.parser) {
+		output = open_read_stream(fOut[0]);
+		result = output ? fRun.parser(output) : RESULT_ERRORS_FOUND;
 	}
 
-	if (result != RESULT_CANCELLED && run.errorPipe && run.errors != ERRORS_NOT_READ) {
-		errors = open_read_stream(err[0]);
-		if (run.errors == ERRORS_READ_ERR_STREAM)
-			result = archiver.ReadErrStream(errors, run.tolerated);
-		else if (errors != nullptr && run.errorText != nullptr)
-			archiver.ReadStream(errors, *run.errorText);
+	if (result != RESULT_CANCELLED && fRun.errorPipe && fRun.errors != ERRORS_NOT_READ) {
+		errors = open_read_stream(fErr[0]);
+		if (fRun.errors == ERRORS_READ_ERR_STREAM)
+			result = archiver.ReadErrStream(errors, fRun.tolerated);
+		else if (errors != nullptr && fRun.errorText != nullptr)
+			archiver.ReadStream(errors, *fRun.errorText);
 	}
 
-	release(output, out[0]);
-	release(errors, err[0]);
+	release(output, fOut[0]);
+	release(errors, fErr[0]);
+	return result;
+}
+
+status_t StartedTool::Finish(Archiver& archiver)
+{
+	if (fThread < 0)
+		return -1;
+	status_t result = Read(archiver);
 	if (result == RESULT_CANCELLED)
-		archiver.TerminateThread(thread);
+		archiver.TerminateThread(fThread);
 	else {
 		status_t end = TOOL_END_UNKNOWN;
-		if (wait_for_thread(thread, &end) != B_OK)
+		if (wait_for_thread(fThread, &end) != B_OK)
 			end = TOOL_END_UNKNOWN;
-		if (run.exitStatus != nullptr)
-			*run.exitStatus = end < 0 ? -1 : end;
+		if (fRun.exitStatus != nullptr)
+			*fRun.exitStatus = end < 0 ? -1 : end;
 		if (end == TOOL_NOT_STARTED)
 			result = -1;
-		else if (run.exitStatus == nullptr && result == RESULT_DONE)
-			result = JudgeEnd(archiver, end, run.failingExit);
+		else if (fRun.exitStatus == nullptr && result == RESULT_DONE)
+			result = JudgeEnd(archiver, fProgram, end, fRun.failingExit);
 	}
+	fThread = -1;
 	// The tools of a leaving host are ended by it: what they left is no result to build on.
 	if (HostIsLeaving() && result != -1)
 		result = RESULT_CANCELLED;
-	if (run.flushAfter)
+	if (fRun.flushAfter)
 		archiver.fPipeMgr.FlushArgs();
 	return result;
+}
+
+void StartedTool::Abandon()
+{
+	if (fThread < 0)
+		return;
+	Release();
+	// Its reader gone, the host drops what the tool still writes; the tool is ended and reaped.
+	kill_thread(fThread);
+	fThread = -1;
+}
+
+void StartedTool::Release()
+{
+	FILE* none = nullptr;
+	release(none, fOut[0]);
+	release(none, fErr[0]);
+	release(none, fOut[1]);
+	release(none, fErr[1]);
 }
 
 status_t ReadErrorText(Archiver& archiver, const BString& text, const char* tolerated)

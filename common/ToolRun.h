@@ -44,6 +44,35 @@ struct ToolRun {
 // with the end judged as failingExit says.
 status_t RunTool(Archiver& archiver, const ToolRun& run);
 
+// A run let go on beside other work, from the argument list built in fPipeMgr (which is then
+// free for other runs: flushAfter flushes it at once). The tool's output waits in the host until
+// it is read. Every started run is either finished or abandoned.
+class StartedTool {
+public:
+	StartedTool() = default;
+	StartedTool(const StartedTool&) = delete;
+	StartedTool& operator=(const StartedTool&) = delete;
+	~StartedTool() { Abandon(); }
+
+	// Starts the run; false when the tool did not start.
+	bool Start(Archiver& archiver, const ToolRun& run);
+	// Reads and waits for the run as RunTool does, with RunTool's result (-1 when nothing
+	// was started).
+	status_t Finish(Archiver& archiver);
+	// Ends the tool with all it started and drops what it wrote.
+	void Abandon();
+
+private:
+	status_t Read(Archiver& archiver);
+	void Release();
+
+	ToolRun fRun;
+	BString fProgram;
+	thread_id fThread = -1;
+	int fOut[2] = {-1, -1};
+	int fErr[2] = {-1, -1};
+};
+
 // Reads a text the tool printed as if it came on its error stream: what counts as an error
 // goes to ErrorText, and the result is ReadErrStream's. For complaints a tool prints elsewhere,
 // or that only count once the whole stream is known.

@@ -12,6 +12,7 @@
 #include "FileStamp.h"
 #include "ShellCommand.h"
 #include "TarArchiver.h"
+#include "ToolRun.h"
 
 class CompressedArchiver : public TarArchiver {
 public:
@@ -56,7 +57,10 @@ public:
 private:
 	// Into one of the path members, cut to the 1023 characters it holds.
 	static void CopyPath(char* into, const char* path);
-	status_t ListSingleFile();
+	// The tool's single-file listing ("-lv"), started beside the decompression: nothing for a
+	// format listed from the decompressed file.
+	void StartSingleFileListing(StartedTool& listing);
+	status_t ListSingleFile(StartedTool& listing);
 	// Open of an archive whose name says tar: the temporary tar and the listing in one pass
 	// (as the format's tarOpening says), where bash and tar are found, and tee where it is
 	// used (TeeListing.cpp).
@@ -70,7 +74,7 @@ private:
 	bool DecompressToTemp();
 	// Whether a run of the compressor succeeded: status 0, or the format's warning status.
 	// A warning's text goes to the error text as it is, a failure's with what was being done.
-	bool CompressorSucceeded(const ShellRun& run, const BString& doing);
+	bool CompressorSucceeded(const IntoFileRun& run, const BString& doing);
 	// A temporary tar that would be the archive itself (an archive without a known suffix in
 	// the temporary folder) takes another name; false when that would not fit.
 	bool KeepTempTarOffArchive(const char* archive);

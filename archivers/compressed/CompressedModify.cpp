@@ -70,7 +70,7 @@ status_t CompressedArchiver::ExtractSingleFile(entry_ref* destination, BMessenge
 	BString doing;
 	doing << "decompressing " << fArchivePath.Path() << " into " << file.Path();
 	if (file.InitCheck() == B_OK
-		&& CompressorSucceeded(RunShellInto(*this, DecompressCommand(fCompressorPath,
+		&& CompressorSucceeded(RunInto(*this, DecompressArguments(fCompressorPath,
 			ArchiveOperand().String()), file.Path()), doing)) {
 		status_t committed = file.Commit();
 		result = committed == B_OK ? RESULT_DONE
@@ -201,7 +201,7 @@ status_t CompressedArchiver::CompressFromTemp(volatile bool* cancel)
 	}
 	BString doing;
 	doing << "compressing " << fTempTarPath << " into " << file.Path();
-	if (!CompressorSucceeded(RunShellInto(*this, CompressCommand(fCompressorPath,
+	if (!CompressorSucceeded(RunInto(*this, CompressArguments(fCompressorPath,
 			CompressionLevel(), fTempTarPath, fFormat.compressSwitch), file.Path()), doing))
 		return RESULT_ERRORS_FOUND;
 	// Even an empty tar compresses to a header: an empty result is no archive.

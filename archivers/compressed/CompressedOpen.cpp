@@ -16,6 +16,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <thread>
+
 namespace {
 
 // The last ".tar", in any case, ends the path.
@@ -49,14 +51,30 @@ status_t CompressedArchiver::Open(entry_ref* archive, BMessage* request)
 	if (EndsWithTar(fTempTarPath) && CanListWhileDecompressing(tee))
 		return ListWhileDecompressing(tee);
 
-	bool decompressed = DecompressToTemp();
 	// The name decides first; the sniffer reads the file only when the name leaves it open.
-	fIsTar = EndsWithTar(fTempTarPath) || IsTarType(fTempTarPath);
+	bool namedTar = EndsWithTar(fTempTarPath);
+	// Such a name most likely stands for one compressed file: its listing, and the loading of
+	// the sniffer, go on while the archive is decompressed, and are dropped if it holds a tar.
+	StartedTool listing;
+	std::thread sniffer;
+	if (!namedTar) {
+		StartSingleFileListing(listing);
+		try {
+			sniffer = std::thread(BMimeType::LoadSniffer);
+		} catch (...) {
+			// No thread: the sniff loads it.
+		}
+	}
+	bool decompressed = DecompressToTemp();
+	if (sniffer.joinable())
+		sniffer.join();
+	fIsTar = namedTar || IsTarType(fTempTarPath);
 	TempTarWritten(decompressed);
 	status_t result;
 	if (!fIsTar)
-		result = ListSingleFile();
+		result = ListSingleFile(listing);
 	else {
+		listing.Abandon();
 		entry_ref tempRef;
 		BEntry(fTempTarPath, false).GetRef(&tempRef);
 		result = TarArchiver::Open(&tempRef, request);
@@ -76,7 +94,7 @@ bool CompressedArchiver::DecompressToTemp()
 	unlink(fTempTarPath);
 	BString doing;
 	doing << "decompressing " << fArchivePath.Path() << " into " << fTempTarPath;
-	return CompressorSucceeded(RunShellInto(*this, DecompressCommand(fCompressorPath,
+	return CompressorSucceeded(RunInto(*this, DecompressArguments(fCompressorPath,
 		ArchiveOperand().String()), fTempTarPath), doing);
 }
 
@@ -88,7 +106,7 @@ BString CompressedArchiver::ArchiveOperand() const
 	return BString(fArchivePath.Path());
 }
 
-bool CompressedArchiver::CompressorSucceeded(const ShellRun& run, const BString& doing)
+bool CompressedArchiver::CompressorSucceeded(const IntoFileRun& run, const BString& doing)
 {
 	bool succeeded = run.exitStatus == 0
 		|| (fFormat.warningStatus != 0 && run.exitStatus == fFormat.warningStatus);
@@ -98,7 +116,7 @@ bool CompressedArchiver::CompressorSucceeded(const ShellRun& run, const BString&
 		// and how the run ended when the tool said nothing (a signal).
 		text << fFormat.toolName << ": failed " << doing << "\n";
 		if (run.complaints.IsEmpty())
-			text << ToolEndText("/bin/sh", run.exitStatus);
+			text << ToolEndText(fFormat.toolName, run.exitStatus);
 	}
 	if (!text.IsEmpty())
 		ReadErrorText(*this, text);
@@ -130,19 +148,10 @@ status_t CompressedArchiver::EnsureTempTar()
 	return fTempTarCurrent ? RESULT_DONE : RESULT_ERRORS_FOUND;
 }
 
-status_t CompressedArchiver::ListSingleFile()
+void CompressedArchiver::StartSingleFileListing(StartedTool& listing)
 {
-	if (fFormat.singleFileListing == LISTING_FROM_FILE) {
-		BEntry decompressed(fTempTarPath, false);
-		off_t size = 0;
-		if (!decompressed.Exists() || decompressed.GetSize(&size) != B_OK)
-			return RESULT_ERRORS_FOUND;
-		char sizeText[32];
-		snprintf(sizeText, sizeof(sizeText), "%" PRId64, (int64_t)size);
-		AddSingleEntry(LeafFromPath(fTempTarPath), sizeText, "-", "-", "-");
-		return RESULT_DONE;
-	}
-
+	if (fFormat.singleFileListing == LISTING_FROM_FILE)
+		return;
 	BPath archive(ArchiveOperand().String());
 	BPath folder;
 	archive.GetParent(&folder);
@@ -155,12 +164,28 @@ status_t CompressedArchiver::ListSingleFile()
 	fPipeMgr.SetWorkingDirectory(folder.Path());
 
 	ToolRun run;
-	run.parser = [this](FILE* listing) { return ReadOpen(listing); };
+	run.parser = [this](FILE* output) { return ReadOpen(output); };
 	run.errors = ERRORS_READ_ERR_STREAM;
 	// What the tool says on its error stream (a truncated file, a bad header) counts, but for
 	// a banner it writes there every time.
 	run.tolerated = fFormat.listingBanner;
-	return RunTool(*this, run);
+	listing.Start(*this, run);
+	fPipeMgr.FlushArgs();
+}
+
+status_t CompressedArchiver::ListSingleFile(StartedTool& listing)
+{
+	if (fFormat.singleFileListing == LISTING_FROM_FILE) {
+		BEntry decompressed(fTempTarPath, false);
+		off_t size = 0;
+		if (!decompressed.Exists() || decompressed.GetSize(&size) != B_OK)
+			return RESULT_ERRORS_FOUND;
+		char sizeText[32];
+		snprintf(sizeText, sizeof(sizeText), "%" PRId64, (int64_t)size);
+		AddSingleEntry(LeafFromPath(fTempTarPath), sizeText, "-", "-", "-");
+		return RESULT_DONE;
+	}
+	return listing.Finish(*this);
 }
 
 status_t CompressedArchiver::ReadOpen(FILE* stream)

@@ -2,7 +2,11 @@
 
 #include "ToolRun.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
+#include <string.h>
+#include <unistd.h>
 
 BString ShellQuote(const char* text)
 {
@@ -13,43 +17,60 @@ BString ShellQuote(const char* text)
 	return quoted;
 }
 
-BString DecompressCommand(const char* compressor, const char* archive, const char* extraSwitch)
+BString ShellText(const Arguments& arguments)
 {
-	BString command(ShellQuote(compressor));
-	command << " -c -d ";
-	if (extraSwitch != nullptr)
-		command << ShellQuote(extraSwitch) << " ";
-	command << ShellQuote(archive);
-	return command;
+	BString text;
+	for (const BString& argument : arguments) {
+		if (!text.IsEmpty())
+			text << " ";
+		text << ShellQuote(argument.String());
+	}
+	return text;
 }
 
-BString CompressCommand(const char* compressor, long level, const char* source,
+Arguments DecompressArguments(const char* compressor, const char* archive,
+	const char* extraSwitch)
+{
+	Arguments arguments = {compressor, "-c", "-d"};
+	if (extraSwitch != nullptr)
+		arguments.push_back(extraSwitch);
+	arguments.push_back(archive);
+	return arguments;
+}
+
+Arguments CompressArguments(const char* compressor, long level, const char* source,
 	const char* extraSwitch)
 {
 	char levelSwitch[32];
-	snprintf(levelSwitch, sizeof(levelSwitch), " -%ld ", level);
-	BString command(ShellQuote(compressor));
-	command << " -c" << levelSwitch;
+	snprintf(levelSwitch, sizeof(levelSwitch), "-%ld", level);
+	Arguments arguments = {compressor, "-c", levelSwitch};
 	if (extraSwitch != nullptr)
-		command << ShellQuote(extraSwitch) << " ";
-	command << ShellQuote(source);
-	return command;
+		arguments.push_back(extraSwitch);
+	arguments.push_back(source);
+	return arguments;
 }
 
-ShellRun RunShellInto(Archiver& archiver, const BString& command, const char* output)
+IntoFileRun RunInto(Archiver& archiver, const Arguments& arguments, const char* output)
 {
-	// exec: the shell becomes the tool once it has opened the file, one process fewer.
-	BString text("exec ");
-	text << command << " > " << ShellQuote(output);
+	IntoFileRun outcome;
+	// The launcher gives this descriptor to the tool as its standard output: no shell runs
+	// between, one program fewer to start.
+	int file = open(output, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+	if (file < 0) {
+		outcome.complaints << "cannot create " << output << ": " << strerror(errno) << "\n";
+		return outcome;
+	}
 	archiver.fPipeMgr.FlushArgs();
-	archiver.fPipeMgr << "/bin/sh" << "-c" << text;
+	for (const BString& argument : arguments)
+		archiver.fPipeMgr << argument;
+	archiver.fPipeMgr.SetStandardOutput(file);
 
-	ShellRun outcome;
 	ToolRun run;
 	run.errors = ERRORS_AS_TEXT;
 	run.errorText = &outcome.complaints;
 	run.exitStatus = &outcome.exitStatus;
 	run.flushAfter = true;
 	RunTool(archiver, run);
+	close(file);
 	return outcome;
 }

@@ -1,31 +1,39 @@
-// Command texts for "/bin/sh -c": the compressor's output redirected into a file. Every path in
-// a text is single-quoted, so the shell takes it literally whatever it holds (blanks, quotes, $,
-// backquotes, ;, line ends) and runs nothing else.
+// The compressor's command lines, as argument lists for a run of their own and as texts for
+// "/bin/sh -c" pipelines. Every path in a text is single-quoted, so the shell takes it
+// literally whatever it holds (blanks, quotes, $, backquotes, ;, line ends) and runs nothing
+// else.
 #ifndef _SHELL_COMMAND_H
 #define _SHELL_COMMAND_H
 
 #include <Archiver.h>
 #include <String.h>
 
+#include <vector>
+
+typedef std::vector<BString> Arguments;
+
 // 'text', with each ' written as '\''.
 BString ShellQuote(const char* text);
+// The arguments quoted and joined by blanks.
+BString ShellText(const Arguments& arguments);
 
 // compressor -c -d [extraSwitch] archive
-BString DecompressCommand(const char* compressor, const char* archive,
+Arguments DecompressArguments(const char* compressor, const char* archive,
 	const char* extraSwitch = nullptr);
 // compressor -c -LEVEL [extraSwitch] source
-BString CompressCommand(const char* compressor, long level, const char* source,
+Arguments CompressArguments(const char* compressor, long level, const char* source,
 	const char* extraSwitch = nullptr);
 
-// How one shell run ended: its exit status (-1 when it did not start or its end is unknown)
-// and what it wrote on its error stream.
-struct ShellRun {
+// How a run into a file ended: its exit status (-1 when it did not start or its end is
+// unknown) and what it wrote on its error stream, or why the file could not be opened.
+struct IntoFileRun {
 	int exitStatus = -1;
 	BString complaints;
 };
 
-// Runs "/bin/sh" "-c" "exec COMMAND > 'output'" to its end through the archiver's argument
-// list, which it flushes before and after.
-ShellRun RunShellInto(Archiver& archiver, const BString& command, const char* output);
+// Runs the arguments with standard output written into the file at output, made or emptied
+// as a shell's "> output" does, through the archiver's argument list, which it flushes before
+// and after.
+IntoFileRun RunInto(Archiver& archiver, const Arguments& arguments, const char* output);
 
 #endif

@@ -93,11 +93,12 @@ status_t CompressedArchiver::ListWhileDecompressing(const char* tee)
 
 	fPipeMgr.FlushArgs();
 	BString archive = ArchiveOperand();
-	fPipeMgr << kPipelineShell << "--posix" << "-c" << (fFormat.tarOpening == OPEN_TWICE_AT_ONCE
-		? TwiceAtOnceCommand(DecompressCommand(fCompressorPath, archive.String(),
-			fFormat.threadsSwitch), fTempTarPath, fTarPath)
-		: TeeListingCommand(DecompressCommand(fCompressorPath, archive.String()), tee,
-			fTempTarPath, fTarPath));
+	bool twice = fFormat.tarOpening == OPEN_TWICE_AT_ONCE;
+	BString decompress = ShellText(DecompressArguments(fCompressorPath, archive.String(),
+		twice ? fFormat.threadsSwitch : nullptr));
+	fPipeMgr << kPipelineShell << "--posix" << "-c" << (twice
+		? TwiceAtOnceCommand(decompress, fTempTarPath, fTarPath)
+		: TeeListingCommand(decompress, tee, fTempTarPath, fTarPath));
 	BString complaints;
 	int shellEnd = -1;	// the stages' own ends are judged instead
 	ToolRun run;

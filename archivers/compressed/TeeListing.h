@@ -31,7 +31,7 @@ struct PipelineEnds {
 	int tar = -1;
 };
 
-// The shell text around a decompression command (DecompressCommand): every path quoted.
+// The shell text around a decompression command (ShellText of DecompressArguments).
 BString TeeListingCommand(const BString& decompress, const char* tee, const char* tempTar,
 	const char* tar);
 

@@ -52,6 +52,11 @@ public:
 	// Folder to make the process's working directory just before the tool starts; the change
 	// and the start happen under one process-wide lock, and the change stays.
 	void SetWorkingDirectory(const char* folder);
+	// A file the caller opened for writing, to be the tool's standard output in place of the
+	// out pipe (which then only reaches its end): what a shell's "> file" does, without a
+	// shell. The caller keeps the descriptor and closes it once the run has started; -1 (the
+	// default, and after FlushArgs) gives the pipe back.
+	void SetStandardOutput(int fd);
 
 	// Both pipes: out[0] and err[0] are read ends for the caller to read and close; out[1] and
 	// err[1] are write ends the caller closes at once. -1 when the program cannot be started:
@@ -82,6 +87,7 @@ private:
 	std::string fInput;
 	bool fHasInput = false;
 	std::string fWorkingFolder;
+	int fOutputFile = -1;
 };
 
 // Set once the host has begun to leave (a terminating signal, a second Ctrl-C): from then on

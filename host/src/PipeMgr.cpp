@@ -690,6 +690,7 @@ void PipeMgr::FlushArgs()
 	fInput.clear();
 	fHasInput = false;
 	fWorkingFolder.clear();
+	fOutputFile = -1;
 }
 
 PipeMgr& PipeMgr::operator<<(const char* argument)
@@ -715,6 +716,11 @@ void PipeMgr::SetStandardInput(const char* text)
 void PipeMgr::SetWorkingDirectory(const char* folder)
 {
 	fWorkingFolder = folder ? folder : "";
+}
+
+void PipeMgr::SetStandardOutput(int fd)
+{
+	fOutputFile = fd;
 }
 
 const char* PipeMgr::ArgAt(int32 index) const
@@ -794,7 +800,7 @@ thread_id PipeMgr::Start(int* out, int* err) const
 	set_nonblocking(run->fWake[1]);
 
 	int childIn = fHasInput ? input[0] : nullRead;
-	int childOut = out ? toolOut[1] : nullWrite;
+	int childOut = fOutputFile >= 0 ? fOutputFile : out ? toolOut[1] : nullWrite;
 	int childErr = err ? toolErr[1] : nullWrite;
 
 	LockWorkingDirectory();

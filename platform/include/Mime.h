@@ -18,6 +18,9 @@ public:
 	// Sniffs the file's content (libmagic).
 	static status_t GuessMimeType(const char* path, BMimeType* type);
 	static status_t GuessMimeType(const entry_ref* ref, BMimeType* type);
+	// Loads the sniffer (libmagic and its database) that every sniff starts with, if it is not
+	// loaded yet: for a thread with time to spare before a sniff (half a millisecond).
+	static void LoadSniffer();
 
 private:
 	BString fType;

@@ -575,6 +575,13 @@ magic_t open_sniffer(const MagicLibrary& magic, magic_t& sniffer, int skipped)
 	return sniffer;
 }
 
+void load_sniffer()
+{
+	std::lock_guard<std::mutex> lock(sMagicLock);
+	if (const MagicLibrary* magic = magic_library())
+		open_sniffer(*magic, sBuiltInMagic, MAGIC_NO_CHECK_SOFT);
+}
+
 status_t sniff(const char* path, BString* type)
 {
 	std::lock_guard<std::mutex> lock(sMagicLock);
@@ -611,6 +618,11 @@ status_t BMimeType::GuessMimeType(const char* path, BMimeType* type)
 status_t BMimeType::GuessMimeType(const entry_ref* ref, BMimeType* type)
 {
 	return ref ? GuessMimeType(ref->Path(), type) : B_BAD_VALUE;
+}
+
+void BMimeType::LoadSniffer()
+{
+	load_sniffer();
 }
 
 status_t update_mime_info(const char* path, bool recursive, bool synchronous, int32 force)

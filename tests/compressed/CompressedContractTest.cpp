@@ -292,9 +292,11 @@ TEST(CompressedListingTest, SingleFileListingGivesOneTrueEntryPerFile)
 
 			std::vector<StandInCall> calls = standIn.Calls();
 			ASSERT_EQ(2u, calls.size());
+			// The listing runs beside the decompression: either may start first.
+			const StandInCall& listing = calls[0].args.at(1) == "-lv" ? calls[0] : calls[1];
 			EXPECT_EQ((Strings{standIn.ToolPath(tool), "-lv", std::string("notes.txt.") + tool}),
-				calls[1].args);
-			EXPECT_EQ(dir.Path(), calls[1].cwd);
+				listing.args);
+			EXPECT_EQ(dir.Path(), listing.cwd);
 			std::vector<Strings> entries;
 			for (int32 i = 0; i < addon->EntriesList()->CountItems(); i++) {
 				ArchiveEntry* entry = EntryAt(addon.Get(), i);

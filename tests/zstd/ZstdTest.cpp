@@ -71,9 +71,13 @@ TEST(ZstdListingTest, TheReportGivesOneEntryAndSaysWhenTheSizeIsUnknown)
 
 		std::vector<StandInCall> calls = standIn.Calls();
 		ASSERT_EQ(2u, calls.size());
-		EXPECT_EQ((Strings{standIn.ToolPath("zstd"), "-c", "-d", archive}), calls[0].args);
-		EXPECT_EQ((Strings{standIn.ToolPath("zstd"), "-lv", "notes.txt.zst"}), calls[1].args);
-		EXPECT_EQ(dir.Path(), calls[1].cwd);
+		// The listing runs beside the decompression: either may start first.
+		bool listingFirst = calls[0].args.at(1) == "-lv";
+		const StandInCall& decompression = calls[listingFirst ? 1 : 0];
+		const StandInCall& listing = calls[listingFirst ? 0 : 1];
+		EXPECT_EQ((Strings{standIn.ToolPath("zstd"), "-c", "-d", archive}), decompression.args);
+		EXPECT_EQ((Strings{standIn.ToolPath("zstd"), "-lv", "notes.txt.zst"}), listing.args);
+		EXPECT_EQ(dir.Path(), listing.cwd);
 		std::vector<Strings> entries;
 		for (int32 i = 0; i < addon->EntriesList()->CountItems(); i++) {
 			ArchiveEntry* entry = static_cast<ArchiveEntry*>(addon->EntriesList()->ItemAt(i));
