@@ -223,13 +223,24 @@ TEST(CompressedNamesTest, TheTemporaryTarTakesTheOutputFileName)
 	}
 }
 
+// The single-file listing that ran beside the decompression is dropped: its tool is ended, and
+// neither its lines nor its complaints reach the tar listing.
 TEST_P(CompressedContractTest, ATarFoundByItsContentOpensInTarMode)
 {
+	fStandIn.Script("tar", "out -rw-r--r-- u/g 5 2024-01-01 00:00 member.txt");
 	ASSERT_EQ(RESULT_DONE, OpenArchive("data" + GetParam().single,
-		"outfile " FIXTURE_DIR "/compressed/one-member.tar"));
+		"outfile " FIXTURE_DIR "/compressed/one-member.tar\n"
+		"ifarg -lv out defla af083b2d Dec 21 23:51   42   12 -16.7% data\n"
+		"ifarg -lv err data: a listing complaint\n"
+		"ifarg -lv sleep 20000"));
 	ASSERT_EQ(1u, ToolRuns("tar").size());
 	EXPECT_EQ((Strings{"-tv", "-f", TempFolder() + "/data"}), ToolRuns("tar")[0]);
 	EXPECT_TRUE(fAddon->CanAddFiles());
+	ASSERT_EQ(1, fAddon->EntriesList()->CountItems());
+	EXPECT_STREQ("member.txt", EntryAt(fAddon.Get(), 0)->fPathStr);
+	EXPECT_EQ(std::string::npos, std::string(fAddon->ErrorText()).find("listing complaint"));
+	for (const StandInCall& call : fStandIn.Calls())
+		EXPECT_FALSE(ProcessAlive(call.pid)) << call.args.at(1);
 }
 
 struct ListingCase {
@@ -336,6 +347,21 @@ TEST_P(CompressedContractTest, SingleFileModeListsAndHidesAsTheFormatDoes)
 	EXPECT_EQ(&values[3], hidden.ItemAt(1));
 	EXPECT_EQ(&values[4], hidden.ItemAt(2));
 	EXPECT_EQ(&values[6], hidden.ItemAt(3));
+}
+
+// The decompressed file is opened for the compressor as a shell's "> file" opens it; when it
+// cannot be, the compressor does not run and the open fails with the file and the cause.
+TEST_P(CompressedContractTest, AnUnwritableDecompressedFileFailsTheOpenWithItsCause)
+{
+	std::string decompressed = TempFolder() + "/notes.txt";
+	ASSERT_EQ(0, mkdir(decompressed.c_str(), 0755));
+	EXPECT_EQ(RESULT_ERRORS_FOUND, OpenArchive("notes.txt" + GetParam().single, "out hello"));
+	std::string text = fAddon->ErrorText();
+	EXPECT_NE(std::string::npos, text.find("cannot create " + decompressed + ": Is a directory\n"
+		+ Tool() + ": failed decompressing " + fArchive + " into " + decompressed)) << text;
+	for (const Strings& run : CompressorRuns())
+		EXPECT_NE("-d", run.at(1)) << "the compressor ran";
+	rmdir(decompressed.c_str());
 }
 
 TEST_P(CompressedContractTest, TarModeHidesTheTarColumns)

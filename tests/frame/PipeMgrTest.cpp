@@ -205,6 +205,37 @@ TEST_F(PipeMgrTest, ClosingReadEndEarlyDoesNotKillHost)
 	SUCCEED();	// still here
 }
 
+// What a shell's "> file" gives the tool, without the shell; the next argument list has its
+// output on the pipe again.
+TEST_F(PipeMgrTest, StandardOutputGoesIntoTheGivenFileUntilFlushed)
+{
+	TempDir folder;
+	std::string path = folder / "out.txt";
+	int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+	ASSERT_GE(file, 0);
+	fStandIn.Script("out into the file\nerr on the pipe");
+	fPipe << Tool().c_str();
+	fPipe.SetStandardOutput(file);
+	StartedRun run = StartTool(fPipe, true);
+	close(file);
+	ASSERT_GT(run.thread, 0);
+	EXPECT_EQ("", Drain(run.out));
+	EXPECT_EQ("on the pipe\n", Drain(run.err));
+	status_t exitValue = -1;
+	wait_for_thread(run.thread, &exitValue);
+	EXPECT_EQ(0, exitValue);
+	EXPECT_EQ("into the file\n", ReadFile(path));
+
+	fPipe.FlushArgs();
+	fPipe << Tool().c_str();
+	run = StartTool(fPipe, true);
+	ASSERT_GT(run.thread, 0);
+	EXPECT_EQ("into the file\n", Drain(run.out));
+	Drain(run.err);
+	wait_for_thread(run.thread, nullptr);
+	EXPECT_EQ("into the file\n", ReadFile(path));
+}
+
 TEST_F(PipeMgrTest, WorkingDirectoryIsTheToolsFolder)
 {
 	char before[4096];

@@ -18,6 +18,7 @@
 //                                "tty: none" on standard output
 //   raise SIGNAL                 end by that signal, with its default action
 //   exit CODE                    end with this status (default 0)
+//   ifarg ARG COMMAND            COMMAND only in a call one of whose arguments is ARG
 // The call's "pid" file holds the stand-in's process id.
 // TEXT takes the escapes \n \t \\ and \xHH.
 #include <errno.h>
@@ -172,6 +173,19 @@ int main(int argc, char** argv)
 		size_t blank = line.find(' ');
 		std::string command = line.substr(0, blank);
 		std::string argument = blank == std::string::npos ? "" : line.substr(blank + 1);
+		if (command == "ifarg") {
+			size_t end = argument.find(' ');
+			std::string wanted = argument.substr(0, end);
+			bool given = false;
+			for (int i = 1; i < argc; i++)
+				given = given || wanted == argv[i];
+			if (!given || end == std::string::npos)
+				continue;
+			line = argument.substr(end + 1);
+			blank = line.find(' ');
+			command = line.substr(0, blank);
+			argument = blank == std::string::npos ? "" : line.substr(blank + 1);
+		}
 
 		if (command == "out" || command == "err" || command == "outraw" || command == "errraw") {
 			std::string text = unescape(argument);

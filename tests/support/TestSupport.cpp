@@ -179,6 +179,8 @@ std::vector<StandInCall> StandIn::Calls() const
 		record.cwd = ReadFile(call + "/cwd");
 		record.input = ReadFile(call + "/stdin");
 		record.lcAll = ReadFile(call + "/lc_all");
+		if (Exists(call + "/pid"))
+			record.pid = atoi(ReadFile(call + "/pid").c_str());
 		if (Exists(call + "/child"))
 			record.child = atoi(ReadFile(call + "/child").c_str());
 		calls.push_back(record);

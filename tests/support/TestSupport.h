@@ -46,6 +46,7 @@ struct StandInCall {
 	std::string input;
 	std::string lcAll;
 	pid_t child = -1;				// from "spawn"
+	pid_t pid = -1;					// the stand-in's own
 };
 
 // The stand-in tool installed under the given names in a folder put first on PATH for the
