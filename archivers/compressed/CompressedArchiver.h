@@ -72,6 +72,9 @@ private:
 	BString ArchiveOperand() const;
 	// Decompresses the archive into the temporary tar; true when the compressor succeeded.
 	bool DecompressToTemp();
+	// The same in two steps, with other runs between.
+	void StartDecompressionToTemp(StartedIntoFile& decompression);
+	bool DecompressedToTemp(StartedIntoFile& decompression);
 	// Whether a run of the compressor succeeded: status 0, or the format's warning status.
 	// A warning's text goes to the error text as it is, a failure's with what was being done.
 	bool CompressorSucceeded(const IntoFileRun& run, const BString& doing);

@@ -54,7 +54,10 @@ status_t CompressedArchiver::Open(entry_ref* archive, BMessage* request)
 	// The name decides first; the sniffer reads the file only when the name leaves it open.
 	bool namedTar = EndsWithTar(fTempTarPath);
 	// Such a name most likely stands for one compressed file: its listing, and the loading of
-	// the sniffer, go on while the archive is decompressed, and are dropped if it holds a tar.
+	// the sniffer, go on while the archive is decompressed (the longest of the runs, started
+	// first), and the listing is dropped if the file holds a tar.
+	StartedIntoFile decompression;
+	StartDecompressionToTemp(decompression);
 	StartedTool listing;
 	std::thread sniffer;
 	if (!namedTar) {
@@ -65,7 +68,7 @@ status_t CompressedArchiver::Open(entry_ref* archive, BMessage* request)
 			// No thread: the sniff loads it.
 		}
 	}
-	bool decompressed = DecompressToTemp();
+	bool decompressed = DecompressedToTemp(decompression);
 	if (sniffer.joinable())
 		sniffer.join();
 	fIsTar = namedTar || IsTarType(fTempTarPath);
@@ -88,14 +91,26 @@ status_t CompressedArchiver::Open(entry_ref* archive, BMessage* request)
 
 bool CompressedArchiver::DecompressToTemp()
 {
+	StartedIntoFile decompression;
+	StartDecompressionToTemp(decompression);
+	return DecompressedToTemp(decompression);
+}
+
+void CompressedArchiver::StartDecompressionToTemp(StartedIntoFile& decompression)
+{
 	// Before the run: a change of the archive while it runs must show as one afterwards.
 	fArchiveStamp = FileStamp::Of(fArchivePath.Path(), true);
 	// A fresh file each time: one left by an earlier archive must not lend its sniffed type.
 	unlink(fTempTarPath);
+	decompression.Start(*this, DecompressArguments(fCompressorPath, ArchiveOperand().String()),
+		fTempTarPath);
+}
+
+bool CompressedArchiver::DecompressedToTemp(StartedIntoFile& decompression)
+{
 	BString doing;
 	doing << "decompressing " << fArchivePath.Path() << " into " << fTempTarPath;
-	return CompressorSucceeded(RunInto(*this, DecompressArguments(fCompressorPath,
-		ArchiveOperand().String()), fTempTarPath), doing);
+	return CompressorSucceeded(decompression.Finish(*this), doing);
 }
 
 BString CompressedArchiver::ArchiveOperand() const

@@ -50,15 +50,14 @@ Arguments CompressArguments(const char* compressor, long level, const char* sour
 	return arguments;
 }
 
-IntoFileRun RunInto(Archiver& archiver, const Arguments& arguments, const char* output)
+void StartedIntoFile::Start(Archiver& archiver, const Arguments& arguments, const char* output)
 {
-	IntoFileRun outcome;
 	// The launcher gives this descriptor to the tool as its standard output: no shell runs
 	// between, one program fewer to start.
 	int file = open(output, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
 	if (file < 0) {
-		outcome.complaints << "cannot create " << output << ": " << strerror(errno) << "\n";
-		return outcome;
+		fOutcome.complaints << "cannot create " << output << ": " << strerror(errno) << "\n";
+		return;
 	}
 	archiver.fPipeMgr.FlushArgs();
 	for (const BString& argument : arguments)
@@ -67,10 +66,23 @@ IntoFileRun RunInto(Archiver& archiver, const Arguments& arguments, const char* 
 
 	ToolRun run;
 	run.errors = ERRORS_AS_TEXT;
-	run.errorText = &outcome.complaints;
-	run.exitStatus = &outcome.exitStatus;
-	run.flushAfter = true;
-	RunTool(archiver, run);
+	run.errorText = &fOutcome.complaints;
+	run.exitStatus = &fOutcome.exitStatus;
+	fTool.Start(archiver, run);
+	// The tool has its own copy from here on.
 	close(file);
-	return outcome;
+	archiver.fPipeMgr.FlushArgs();
+}
+
+IntoFileRun StartedIntoFile::Finish(Archiver& archiver)
+{
+	fTool.Finish(archiver);
+	return fOutcome;
+}
+
+IntoFileRun RunInto(Archiver& archiver, const Arguments& arguments, const char* output)
+{
+	StartedIntoFile run;
+	run.Start(archiver, arguments, output);
+	return run.Finish(archiver);
 }

@@ -5,6 +5,8 @@
 #ifndef _SHELL_COMMAND_H
 #define _SHELL_COMMAND_H
 
+#include "ToolRun.h"
+
 #include <Archiver.h>
 #include <String.h>
 
@@ -31,9 +33,21 @@ struct IntoFileRun {
 	BString complaints;
 };
 
-// Runs the arguments with standard output written into the file at output, made or emptied
+// A run of the arguments with standard output written into the file at output, made or emptied
 // as a shell's "> output" does, through the archiver's argument list, which it flushes before
-// and after.
+// and after. It goes on beside other work from Start to Finish.
+class StartedIntoFile {
+public:
+	void Start(Archiver& archiver, const Arguments& arguments, const char* output);
+	// How it ended, or why it did not start.
+	IntoFileRun Finish(Archiver& archiver);
+
+private:
+	IntoFileRun fOutcome;
+	StartedTool fTool;
+};
+
+// Start and Finish at once.
 IntoFileRun RunInto(Archiver& archiver, const Arguments& arguments, const char* output);
 
 #endif
