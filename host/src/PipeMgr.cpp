@@ -75,6 +75,15 @@ void signal_live_groups(int signal)
 			kill(-live.group, signal);
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+const bool kSanitized = true;
+#elif defined(__has_feature)
+const bool kSanitized = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+	|| __has_feature(memory_sanitizer);
+#else
+const bool kSanitized = false;
+#endif
+
 const size_t kChunk = 64 * 1024;
 // The pause after a small piece of output, so that line-by-line writes are passed on in batches.
 const int kGatherMilliseconds = 2;
@@ -101,6 +110,26 @@ bool make_pipe(int fds[2])
 void set_nonblocking(int fd)
 {
 	fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+
+// A write to a pipe whose reader may be gone (a child killed before it was resumed, when the
+// host leaves): EPIPE then, without the SIGPIPE that would end a host that does not ignore it.
+void write_without_sigpipe(int fd, const void* data, size_t size)
+{
+	sigset_t pipeSignal, old, pending;
+	sigemptyset(&pipeSignal);
+	sigaddset(&pipeSignal, SIGPIPE);
+	pthread_sigmask(SIG_BLOCK, &pipeSignal, &old);
+	bool wasPending = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE);
+	ssize_t put;
+	while ((put = write(fd, data, size)) < 0 && errno == EINTR) {
+	}
+	if (put < 0 && errno == EPIPE && !wasPending) {
+		const struct timespec now = {0, 0};
+		while (sigtimedwait(&pipeSignal, nullptr, &now) < 0 && errno == EINTR) {
+		}
+	}
+	pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
 // One output of the tool: the host reads it from the tool's pipe as it comes and passes it on
@@ -187,8 +216,7 @@ public:
 		std::lock_guard<std::mutex> lock(fLock);
 		if (!fResumed && fGo >= 0) {
 			char go = 'g';
-			while (write(fGo, &go, 1) < 0 && errno == EINTR) {
-			}
+			write_without_sigpipe(fGo, &go, 1);
 			close_fd(fGo);
 		}
 		fResumed = true;
@@ -221,6 +249,14 @@ public:
 		Wake();
 		fChanged.wait(lock, [this] { return fFinished; });
 		return B_OK;
+	}
+
+	// The starting thread has read the child's ready byte: the report pipe is Reap's now.
+	void Started()
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		fStarted = true;
+		fChanged.notify_all();
 	}
 
 	void Start(thread_id id)
@@ -266,6 +302,10 @@ private:
 				exitValue = info.si_status;
 			else if (info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED)
 				exitValue = 128 + info.si_status;
+		}
+		{
+			std::unique_lock<std::mutex> lock(fLock);
+			fChanged.wait(lock, [this] { return fStarted; });
 		}
 		if (ExecFailed())
 			exitValue = TOOL_NOT_STARTED;
@@ -410,6 +450,7 @@ private:
 	std::mutex fLock;
 	std::condition_variable fChanged;
 	bool fResumed = false;
+	bool fStarted = false;	// the starting thread is done with the report pipe
 	bool fSweeping = false;	// the supervisor has ended and Reap is sweeping its group
 	bool fExited = false;
 	bool fFinished = false;
@@ -778,10 +819,11 @@ thread_id PipeMgr::Start(int* out, int* err) const
 	int go[2] = {-1, -1}, input[2] = {-1, -1}, toolOut[2] = {-1, -1}, toolErr[2] = {-1, -1};
 	int callerOut[2] = {-1, -1}, callerErr[2] = {-1, -1}, report[2] = {-1, -1};
 	int lifeline = lifeline_for_child();
-	int nullRead = open("/dev/null", O_RDONLY | O_CLOEXEC);
-	int nullWrite = open("/dev/null", O_WRONLY | O_CLOEXEC);
-	int outDummy = out ? open("/dev/null", O_WRONLY | O_CLOEXEC) : -1;
-	int errDummy = err ? open("/dev/null", O_WRONLY | O_CLOEXEC) : -1;
+	// Only what the child needs is made before fork: the rest is made while it sets up.
+	bool discards = !err || (!out && fOutputFile < 0);
+	int nullRead = fHasInput ? -1 : open("/dev/null", O_RDONLY | O_CLOEXEC);
+	int nullWrite = discards ? open("/dev/null", O_WRONLY | O_CLOEXEC) : -1;
+	int outDummy = -1, errDummy = -1;
 	auto give_up = [&]() {
 		for (int* fd : {&go[0], &go[1], &input[0], &input[1], &toolOut[0], &toolOut[1],
 				&toolErr[0], &toolErr[1], &callerOut[0], &callerOut[1], &callerErr[0],
@@ -790,14 +832,10 @@ thread_id PipeMgr::Start(int* out, int* err) const
 			close_fd(*fd);
 		return (thread_id)-1;
 	};
-	if (lifeline < 0 || nullRead < 0 || nullWrite < 0 || (out && outDummy < 0)
-		|| (err && errDummy < 0) || !make_pipe(go) || !make_pipe(report) || !make_pipe(run->fWake)
-		|| (fHasInput && !make_pipe(input))
-		|| (out && (!make_pipe(toolOut) || !make_pipe(callerOut)))
-		|| (err && (!make_pipe(toolErr) || !make_pipe(callerErr))))
+	if (lifeline < 0 || (!fHasInput && nullRead < 0) || (discards && nullWrite < 0)
+		|| !make_pipe(go) || !make_pipe(report) || (fHasInput && !make_pipe(input))
+		|| (out && !make_pipe(toolOut)) || (err && !make_pipe(toolErr)))
 		return give_up();
-	set_nonblocking(run->fWake[0]);
-	set_nonblocking(run->fWake[1]);
 
 	int childIn = fHasInput ? input[0] : nullRead;
 	int childOut = fOutputFile >= 0 ? fOutputFile : out ? toolOut[1] : nullWrite;
@@ -808,7 +846,11 @@ thread_id PipeMgr::Start(int* out, int* err) const
 		UnlockWorkingDirectory();
 		return give_up();
 	}
-	pid_t pid = fork();
+	// The child makes only async-signal-safe calls until it is the supervisor: it needs no
+	// fork handler, nor the library locks (the allocator's, stdio's) that fork takes before
+	// the copy and resets in it, at a cost to both processes. A sanitizer keeps fork, which
+	// it intercepts.
+	pid_t pid = kSanitized ? fork() : _Fork();
 	if (pid == 0) {
 		run_child(childIn, childOut, childErr, go[0], report[1], lifeline, program.c_str(),
 			argv.data(), envp.data());
@@ -818,32 +860,26 @@ thread_id PipeMgr::Start(int* out, int* err) const
 		return give_up();
 	// Listed at once, so that a host leaving now waits for this start to be settled.
 	add_live_group(pid);
-	close_fd(report[1]);
-	close_fd(lifeline);
-	// Its group exists, and can be ended, once the child leads its own session. If leaving
-	// began meanwhile, KillAllTools may have passed the group by: it is ended here, before it
-	// runs the program.
-	char ready = 0;
-	while (read(report[0], &ready, 1) < 0 && errno == EINTR) {
-	}
-	if (ready != kSessionReady || HostIsLeaving()) {
-		give_up();
+	// The child has its copies: the host keeps only its own ends.
+	for (int* fd : {&report[1], &lifeline, &go[0], &input[0], &toolOut[1], &toolErr[1],
+			&nullRead, &nullWrite})
+		close_fd(*fd);
+	// The caller's pipes, the ends the caller closes at once, and the wake pipe are the
+	// host's alone.
+	if (pipe2(run->fWake, O_CLOEXEC | O_NONBLOCK) != 0
+		|| (out && (!make_pipe(callerOut)
+			|| (outDummy = open("/dev/null", O_WRONLY | O_CLOEXEC)) < 0))
+		|| (err && (!make_pipe(callerErr)
+			|| (errDummy = open("/dev/null", O_WRONLY | O_CLOEXEC)) < 0))) {
+		give_up();	// without its start signal the child ends unresumed
 		while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
 		}
 		forget_group(pid);
 		return -1;
 	}
-
-	close_fd(go[0]);
-	close_fd(input[0]);
-	close_fd(toolOut[1]);
-	close_fd(toolErr[1]);
-	close_fd(nullRead);
-	close_fd(nullWrite);
 	run->fPid = pid;
 	run->fGo = go[1];
 	run->fReport = report[0];
-	set_nonblocking(report[0]);
 	if (fHasInput) {
 		run->fInputSink = input[1];
 		set_nonblocking(input[1]);
@@ -855,36 +891,52 @@ thread_id PipeMgr::Start(int* out, int* err) const
 		fcntl(callerOut[1], F_SETPIPE_SZ, kPipeSize);
 		set_nonblocking(toolOut[0]);
 		set_nonblocking(callerOut[1]);
-		out[0] = callerOut[0];
-		out[1] = outDummy;
 	}
 	if (err) {
 		run->fErr.source = toolErr[0];
 		run->fErr.sink = callerErr[1];
 		set_nonblocking(toolErr[0]);
 		set_nonblocking(callerErr[1]);
-		err[0] = callerErr[0];
-		err[1] = errDummy;
 	}
+	// The run owns these now; what is left for the caller is given only once the start holds.
+	go[1] = input[1] = toolOut[0] = callerOut[1] = toolErr[0] = callerErr[1] = report[0] = -1;
 
+	// The run's threads are made while the child sets up its session, which takes longer.
+	// They only wait for it: the program runs only once resumed.
 	thread_id id = register_thread(run);
 	try {
 		run->Start(id);
 	} catch (...) {
 		// No thread to watch the child: end it now rather than leave it waiting.
 		unregister_thread(id);
+		run->Started();	// a Reap already running may go on
 		close_fd(run->fGo);
 		waitpid(pid, nullptr, 0);
 		forget_group(pid);
-		if (out) {
-			close_fd(out[0]);
-			close_fd(out[1]);
-		}
-		if (err) {
-			close_fd(err[0]);
-			close_fd(err[1]);
-		}
+		give_up();
 		return B_NO_MEMORY;
+	}
+
+	// Its group exists, and can be ended, once the child leads its own session. If leaving
+	// began meanwhile, KillAllTools may have passed the group by: it is ended here, before it
+	// runs the program.
+	char ready = 0;
+	while (read(run->fReport, &ready, 1) < 0 && errno == EINTR) {
+	}
+	set_nonblocking(run->fReport);
+	run->Started();
+	if (ready != kSessionReady || HostIsLeaving()) {
+		run->Kill();	// not resumed: the child ends without running the program
+		give_up();
+		return -1;
+	}
+	if (out) {
+		out[0] = callerOut[0];
+		out[1] = outDummy;
+	}
+	if (err) {
+		err[0] = callerErr[0];
+		err[1] = errDummy;
 	}
 	return id;
 }

@@ -426,6 +426,55 @@ TEST(ToolStartTest, NothingStartsOrCountsOnceTheHostLeaves)
 	EXPECT_FALSE(HostIsLeaving()) << "the flag is the process's own";
 }
 
+TEST(ToolStartTest, LeavingWhileRunsStartLeavesNoProcessNorDescriptor)
+{
+	// The host may begin to leave between a start's fork and its child's ready byte: that
+	// start gives no thread and ends its child; the runs already started end as killed.
+	for (int round = 0; round < 10; round++) {
+		SCOPED_TRACE(round);
+		int status = InChild([] {
+			// A start signal written to a child the leaving host has just killed must not
+			// raise SIGPIPE, which a host may leave at its default.
+			signal(SIGPIPE, SIG_DFL);
+			sigset_t pipeSignal;
+			sigemptyset(&pipeSignal);
+			sigaddset(&pipeSignal, SIGPIPE);
+			pthread_sigmask(SIG_UNBLOCK, &pipeSignal, nullptr);
+			PipeMgr first;	// the process's lifeline is made with the first argument list
+			int before = CountOpenDescriptors();
+			std::vector<std::thread> starters;
+			for (int t = 0; t < 4; t++) {
+				starters.emplace_back([] {
+					while (!HostIsLeaving()) {
+						Archiver archiver;
+						archiver.fPipeMgr << "/bin/true";
+						ToolRun run = DrainingRun();
+						RunTool(archiver, run);
+					}
+				});
+			}
+			std::this_thread::sleep_for(std::chrono::milliseconds(20));
+			SetHostLeaving();
+			PipeMgr::KillAllTools();
+			for (std::thread& starter : starters)
+				starter.join();
+			int failures = 0;
+			if (waitpid(-1, nullptr, WNOHANG) != -1 || errno != ECHILD)
+				failures |= 1;
+			auto deadline = Clock::now() + std::chrono::seconds(5);
+			while (CountOpenDescriptors() != before && Clock::now() < deadline)
+				std::this_thread::sleep_for(std::chrono::milliseconds(10));
+			if (CountOpenDescriptors() != before) {
+				failures |= 2;
+				system(("ls -l /proc/" + std::to_string(getpid()) + "/fd >&2").c_str());
+			}
+			return failures;
+		}, std::chrono::milliseconds(10000));
+		EXPECT_EQ(0, status) << "1: a child was left; 2: descriptors leaked; -1: a start hung; "
+			"213: SIGPIPE";
+	}
+}
+
 // #pragma mark - no terminal to ask on
 
 // In a forked child: a new session whose controlling terminal is a pseudo-terminal, as for
