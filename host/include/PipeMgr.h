@@ -5,7 +5,8 @@
 // controlling terminal: a tool that would ask on the terminal fails at once), with
 // LC_ALL=C.UTF-8 and standard input from /dev/null or from the text set with
 // SetStandardInput. Its output is read by the host as it comes and kept until the caller reads
-// it, so no unread stream can stop the tool.
+// it, so no unread stream can stop the tool; its standard output may instead go into a file the
+// caller opened (SetStandardOutput).
 //
 // How a run ended is what wait_for_thread gives for its thread: the exit status (0-255),
 // 128 + N after death by signal N, TOOL_NOT_STARTED when the program could not be executed
