@@ -14,6 +14,7 @@ public:
 	static FileStamp Of(const char* path, bool followLink = false);
 
 	bool Exists() const { return fExists; }
+	off_t Size() const { return fSize; }
 	// As text to keep in a file ("device node size seconds.nanoseconds seconds.nanoseconds"),
 	// and back; a text of any other form gives a stamp of no file.
 	std::string Text() const;

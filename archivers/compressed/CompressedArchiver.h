@@ -99,6 +99,8 @@ private:
 
 	const CompressedFormat& fFormat;
 	bool fTempTarCurrent = false;	// the temporary tar is the archive's decompressed form
+	bool fSmallSwitchRefused = false;	// the tool refused fFormat.smallArchiveSwitch
+	bool fSmallSwitchGiven = false;		// the decompression under way was given it
 	FileStamp fTempTarStamp;		// the temporary tar as this object left it
 	FileStamp fArchiveStamp;		// the archive the temporary tar was made from
 };

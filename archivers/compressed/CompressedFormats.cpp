@@ -31,10 +31,12 @@ const CompressedFormat kBZip2Format = {
 // unless forced, and forced it passes data of no known format through as it is. Recompression
 // uses every processor. It decompresses faster than tee copies (tee moves 8 KiB a call): a tar of
 // a few large members lists several times faster from the written file, and one of many small
-// members as fast.
+// members as fast. Into a file, zstd 1.5.3 and later start two threads for asynchronous reads and
+// writes, which cost a small archive a third of a millisecond; older versions know no switch for
+// them ("Incorrect parameter").
 const CompressedFormat kZstdFormat = {
 	"zstd", "zstd", ".tar.zst",
 	{"application/zstd", "application/x-zstd", nullptr},
 	{".zst", nullptr}, ".tzst", LISTING_BY_TOOL, false, 0,
-	19, 3, "-T0", "-q", true, "*** Zstandard CLI (", OPEN_IN_TWO_STEPS
+	19, 3, "-T0", "-q", true, "*** Zstandard CLI (", OPEN_IN_TWO_STEPS, nullptr, "--no-asyncio"
 };

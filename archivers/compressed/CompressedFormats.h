@@ -47,7 +47,14 @@ struct CompressedFormat {
 											// complaint
 	TarOpening tarOpening = OPEN_THROUGH_TEE;
 	const char* threadsSwitch = nullptr;	// for each decompression of OPEN_TWICE_AT_ONCE
+	// For the decompression of a small archive into the temporary file: a switch that saves
+	// the tool work that pays off only on large data. A tool that refuses it (an older
+	// version) is run again without it, and the archiver passes it no more.
+	const char* smallArchiveSwitch = nullptr;
 };
+
+// At most this many bytes make a small archive.
+const int64_t kSmallArchiveBytes = 1024 * 1024;
 
 extern const CompressedFormat kGZipFormat;
 extern const CompressedFormat kXzFormat;

@@ -102,15 +102,25 @@ void CompressedArchiver::StartDecompressionToTemp(StartedIntoFile& decompression
 	fArchiveStamp = FileStamp::Of(fArchivePath.Path(), true);
 	// A fresh file each time: one left by an earlier archive must not lend its sniffed type.
 	unlink(fTempTarPath);
-	decompression.Start(*this, DecompressArguments(fCompressorPath, ArchiveOperand().String()),
-		fTempTarPath);
+	fSmallSwitchGiven = fFormat.smallArchiveSwitch != nullptr && !fSmallSwitchRefused
+		&& fArchiveStamp.Exists() && fArchiveStamp.Size() <= kSmallArchiveBytes;
+	decompression.Start(*this, DecompressArguments(fCompressorPath, ArchiveOperand().String(),
+		fSmallSwitchGiven ? fFormat.smallArchiveSwitch : nullptr), fTempTarPath);
 }
 
 bool CompressedArchiver::DecompressedToTemp(StartedIntoFile& decompression)
 {
+	IntoFileRun run = decompression.Finish(*this);
+	if (fSmallSwitchGiven && run.exitStatus != 0
+		&& run.complaints.FindFirst(fFormat.smallArchiveSwitch) >= 0) {
+		fSmallSwitchRefused = true;
+		StartedIntoFile again;
+		StartDecompressionToTemp(again);
+		return DecompressedToTemp(again);
+	}
 	BString doing;
 	doing << "decompressing " << fArchivePath.Path() << " into " << fTempTarPath;
-	return CompressorSucceeded(decompression.Finish(*this), doing);
+	return CompressorSucceeded(run, doing);
 }
 
 BString CompressedArchiver::ArchiveOperand() const

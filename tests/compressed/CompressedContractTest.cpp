@@ -65,10 +65,13 @@ protected:
 		args.push_back(source);
 		return args;
 	}
+	// A single file's extraction.
 	Strings DecompressArgs() const
 	{
 		return {"-c", "-d", fArchive};
 	}
+	// The temporary file made anew (before a change, or on a fallback).
+	Strings TempDecompressArgs() const { return TempDecompression(GetParam(), fArchive); }
 	Strings TestArgs() const
 	{
 		Strings args = GetParam().testSwitches;
@@ -549,7 +552,7 @@ TEST_P(CompressedContractTest, FailedRecompressionKeepsTheArchive)
 		std::vector<Strings> runs = CompressorRuns();
 		ASSERT_GE(runs.size(), 2u);
 		EXPECT_EQ(CompressArgs(fTempTar), runs[runs.size() - 2]);
-		EXPECT_EQ(DecompressArgs(), runs.back());
+		EXPECT_EQ(TempDecompressArgs(), runs.back());
 	}
 }
 
@@ -566,7 +569,7 @@ TEST_P(CompressedContractTest, CancelledTarStepLeavesTheArchiveAsItWas)
 	// No recompression; the temporary tar is decompressed from the archive again.
 	std::vector<Strings> runs = CompressorRuns();
 	ASSERT_EQ(runsBefore + 1, runs.size());
-	EXPECT_EQ(DecompressArgs(), runs.back());
+	EXPECT_EQ(TempDecompressArgs(), runs.back());
 	EXPECT_EQ("rebuilt tar\n", ReadFile(fTempTar));
 }
 
@@ -587,7 +590,7 @@ TEST_P(CompressedContractTest, FailedTarStepIsNotRecompressed)
 		std::vector<Strings> runs = CompressorRuns();
 		EXPECT_EQ(0, std::count(runs.begin(), runs.end(), CompressArgs(fTempTar)))
 			<< "recompressed";
-		EXPECT_EQ(DecompressArgs(), runs.back());
+		EXPECT_EQ(TempDecompressArgs(), runs.back());
 		EXPECT_EQ("rebuilt tar\n", ReadFile(fTempTar));
 	}
 }
@@ -608,7 +611,7 @@ TEST_P(CompressedContractTest, CancelDuringRecompressionCommitsNothing)
 	canceller.join();
 	EXPECT_EQ((std::map<std::string, std::string>{{"x" + GetParam().extension,
 		"the archive as it was"}}), ListTree(fDir.Path()));
-	EXPECT_EQ(DecompressArgs(), CompressorRuns().back());
+	EXPECT_EQ(TempDecompressArgs(), CompressorRuns().back());
 }
 
 // When the temporary tar is not the one this object left (another archive of the same name
@@ -623,7 +626,7 @@ TEST_P(CompressedContractTest, AForeignTemporaryTarIsRebuiltBeforeAChange)
 	EXPECT_EQ(RESULT_DONE, fAddon->Add(false, nullptr, &files, nullptr, nullptr, nullptr));
 	std::vector<Strings> runs = CompressorRuns();
 	ASSERT_GE(runs.size(), 2u);
-	EXPECT_EQ(DecompressArgs(), runs[runs.size() - 2]);
+	EXPECT_EQ(TempDecompressArgs(), runs[runs.size() - 2]);
 	EXPECT_EQ(CompressArgs(fTempTar), runs.back());
 }
 

@@ -35,6 +35,8 @@ struct FormatCase {
 	// How the tool compresses an archive in blocks, which it then decompresses in threads;
 	// empty where it has no such form
 	std::string blocksSwitches = "";
+	// Before the archive in a small archive's decompression into the temporary file
+	std::vector<std::string> smallSwitches = {};
 };
 
 inline const std::vector<FormatCase>& Formats()
@@ -48,7 +50,8 @@ inline const std::vector<FormatCase>& Formats()
 			"application/bzip2"}, false},
 		{"fmt_zstd", "zstd", ".tar.zst", ".tzst", ".zst", {"application/zstd",
 			"application/x-zstd"}, true, 19, 3, {"-T0"}, {"-q", "-t"},
-			"*** Zstandard CLI (64-bit) v1.5.4, by Yann Collet ***", false},
+			"*** Zstandard CLI (64-bit) v1.5.4, by Yann Collet ***", false, false, {}, "",
+			{"--no-asyncio"}},
 	};
 	return formats;
 }
@@ -63,11 +66,24 @@ inline std::vector<FormatCase> FormatsListed(bool onePass)
 	return formats;
 }
 
-// The decompressor's argument lists (without the program) that Open of a tar runs: one
+// The decompressor's argument list (without the program) that makes the temporary file of a
+// small archive in a run of its own.
+inline std::vector<std::string> TempDecompression(const FormatCase& format,
+	const std::string& archive)
+{
+	std::vector<std::string> args = {"-c", "-d"};
+	args.insert(args.end(), format.smallSwitches.begin(), format.smallSwitches.end());
+	args.push_back(archive);
+	return args;
+}
+
+// The decompressor's argument lists (without the program) that Open of a small tar runs: one
 // decompression, or two at once.
 inline std::vector<std::vector<std::string>> TarOpenDecompressions(const FormatCase& format,
 	const std::string& archive)
 {
+	if (!format.onePass)
+		return {TempDecompression(format, archive)};
 	std::vector<std::string> args = {"-c", "-d"};
 	args.insert(args.end(), format.threadsSwitches.begin(), format.threadsSwitches.end());
 	args.push_back(archive);

@@ -75,7 +75,8 @@ TEST(ZstdListingTest, TheReportGivesOneEntryAndSaysWhenTheSizeIsUnknown)
 		bool listingFirst = calls[0].args.at(1) == "-lv";
 		const StandInCall& decompression = calls[listingFirst ? 1 : 0];
 		const StandInCall& listing = calls[listingFirst ? 0 : 1];
-		EXPECT_EQ((Strings{standIn.ToolPath("zstd"), "-c", "-d", archive}), decompression.args);
+		EXPECT_EQ((Strings{standIn.ToolPath("zstd"), "-c", "-d", "--no-asyncio", archive}),
+			decompression.args);
 		EXPECT_EQ((Strings{standIn.ToolPath("zstd"), "-lv", "notes.txt.zst"}), listing.args);
 		EXPECT_EQ(dir.Path(), listing.cwd);
 		std::vector<Strings> entries;
@@ -86,6 +87,54 @@ TEST(ZstdListingTest, TheReportGivesOneEntryAndSaysWhenTheSizeIsUnknown)
 		}
 		EXPECT_EQ(test.entries, entries);
 	}
+}
+
+// zstd before 1.5.3 knows no "--no-asyncio": asked once, it refuses, the archive is
+// decompressed again without it, and the same object does not ask again. A large archive is
+// never given it.
+TEST(ZstdSmallArchiveTest, ASwitchTheToolRefusesIsDroppedAndALargeArchiveNeverGetsIt)
+{
+	StandIn standIn({"zstd", "tar"});
+	standIn.Script("zstd", "ifarg --no-asyncio err Incorrect parameter: --no-asyncio\n"
+		"ifarg --no-asyncio exit 1\nout hello");
+	LoadedAddon addon("fmt_zstd");
+	ASSERT_NE(nullptr, addon.Get()) << addon.Error();
+	TempDir dir;
+	std::string small = dir / "notes.txt.zst";
+	std::string large = dir / "large.txt.zst";
+	WriteFile(small, "x");
+	WriteFile(large, std::string(1024 * 1024 + 1, 'x'));
+	for (const std::string& archive : {small, small, large}) {
+		entry_ref ref = RefFor(archive);
+		EXPECT_EQ(RESULT_DONE, addon->Open(&ref, nullptr)) << addon->ErrorText();
+		EXPECT_EQ(std::string::npos, std::string(addon->ErrorText()).find("Incorrect"));
+		addon->ClearErrorText();
+	}
+	EXPECT_EQ("hello\n", ReadFile(std::string(addon->TempDirectoryPath()) + "/large.txt"));
+
+	std::vector<Strings> decompressions;
+	for (const StandInCall& call : standIn.Calls())
+		if (call.args.at(1) == "-c")
+			decompressions.push_back(call.args);
+	std::string zstd = standIn.ToolPath("zstd");
+	EXPECT_EQ((std::vector<Strings>{{zstd, "-c", "-d", "--no-asyncio", small},
+		{zstd, "-c", "-d", small}, {zstd, "-c", "-d", small}, {zstd, "-c", "-d", large}}),
+		decompressions);
+
+	// A tool that takes it is given it for a small archive only.
+	standIn.Script("zstd", "out hello");
+	LoadedAddon fresh("fmt_zstd");
+	for (const std::string& archive : {small, large}) {
+		entry_ref ref = RefFor(archive);
+		EXPECT_EQ(RESULT_DONE, fresh->Open(&ref, nullptr)) << fresh->ErrorText();
+	}
+	std::vector<Strings> last;
+	for (const StandInCall& call : standIn.Calls())
+		if (call.args.at(1) == "-c")
+			last.push_back(call.args);
+	ASSERT_EQ(6u, last.size());
+	EXPECT_EQ((Strings{zstd, "-c", "-d", "--no-asyncio", small}), last[4]);
+	EXPECT_EQ((Strings{zstd, "-c", "-d", large}), last[5]);
 }
 
 class ZstdRealToolTest : public ::testing::Test {
