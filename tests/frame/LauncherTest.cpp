@@ -609,6 +609,33 @@ TEST(HostDeathTest, ToolsEndWithinASecondOfTheHost)
 	ReapOrphansOfDeadHosts({leader, tool, spawned});
 }
 
+// A temporary base of the test's own for the hosts it starts (TMPDIR, read when a process first
+// makes its temporary folder): the hosts of tests running beside it sweep another base, and
+// cannot take a dead host's folder from under the test before its own host starts.
+class PrivateTempBase {
+public:
+	PrivateTempBase()
+	{
+		const char* old = getenv("TMPDIR");
+		fHadOld = old != nullptr;
+		if (fHadOld)
+			fOld = old;
+		setenv("TMPDIR", fBase.Path().c_str(), 1);
+	}
+	~PrivateTempBase()
+	{
+		if (fHadOld)
+			setenv("TMPDIR", fOld.c_str(), 1);
+		else
+			unsetenv("TMPDIR");
+	}
+
+private:
+	TempDir fBase;
+	bool fHadOld = false;
+	std::string fOld;
+};
+
 // Runs leave in a forked host, which is killed once it has told the path it made. Empty when
 // that path was not there before the kill (once the host is dead, any host that starts in
 // another process may sweep it).
@@ -647,6 +674,7 @@ bool AHostStarts()
 
 TEST(HostDeathTest, TheNextHostRemovesTheTemporaryFolderOfADeadOne)
 {
+	PrivateTempBase privateBase;
 	Archiver live;
 	std::string own = live.TempDirectoryPath();
 	WriteFile(own + "/kept", "a live host's file");
@@ -673,6 +701,7 @@ TEST(HostDeathTest, TheNextHostRemovesTheTemporaryFolderOfADeadOne)
 
 TEST(HostDeathTest, TheNextHostRemovesTheScratchFilesOfADeadOne)
 {
+	PrivateTempBase privateBase;
 	TempDir dir;
 	std::string archive = dir / "a b.tar.gz";
 	WriteFile(archive, "the archive");
@@ -704,6 +733,7 @@ TEST(HostDeathTest, TheNextHostRemovesTheScratchFilesOfADeadOne)
 
 TEST(HostDeathTest, TheNextHostRemovesTheWorkFolderOfADeadOne)
 {
+	PrivateTempBase privateBase;
 	TempDir dir;
 	std::string archive = dir / "a b.7z";
 	WriteFile(archive, "the archive");
