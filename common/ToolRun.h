@@ -44,9 +44,10 @@ struct ToolRun {
 // with the end judged as failingExit says.
 status_t RunTool(Archiver& archiver, const ToolRun& run);
 
-// A run let go on beside other work, from the argument list built in fPipeMgr (which is then
-// free for other runs: flushAfter flushes it at once). The tool's output waits in the host until
-// it is read. Every started run is either finished or abandoned.
+// A run let go on beside other work, from the argument list built in fPipeMgr, which is free
+// for other runs once Start returns (flushAfter flushes it in Finish, whatever it then holds).
+// The tool's output waits in the host until it is read. Every started run is either finished
+// or abandoned; the destructor abandons.
 class StartedTool {
 public:
 	StartedTool() = default;
