@@ -138,19 +138,13 @@ void StartedTool::Abandon()
 {
 	if (fThread < 0)
 		return;
-	Release();
 	// Its reader gone, the host drops what the tool still writes; the tool is ended and reaped.
-	kill_thread(fThread);
-	fThread = -1;
-}
-
-void StartedTool::Release()
-{
+	// (Start has closed the write ends.)
 	FILE* none = nullptr;
 	release(none, fOut[0]);
 	release(none, fErr[0]);
-	release(none, fOut[1]);
-	release(none, fErr[1]);
+	kill_thread(fThread);
+	fThread = -1;
 }
 
 status_t ReadErrorText(Archiver& archiver, const BString& text, const char* tolerated)

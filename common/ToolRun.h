@@ -65,7 +65,6 @@ public:
 
 private:
 	status_t Read(Archiver& archiver);
-	void Release();
 
 	ToolRun fRun;
 	BString fProgram;

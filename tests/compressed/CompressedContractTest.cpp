@@ -307,7 +307,9 @@ TEST(CompressedListingTest, SingleFileListingGivesOneTrueEntryPerFile)
 			std::vector<StandInCall> calls = standIn.Calls();
 			ASSERT_EQ(2u, calls.size());
 			// The listing runs beside the decompression: either may start first.
-			const StandInCall& listing = calls[0].args.at(1) == "-lv" ? calls[0] : calls[1];
+			std::vector<StandInCall> listings = CallsWithArgument(calls, "-lv");
+			ASSERT_EQ(1u, listings.size());
+			const StandInCall& listing = listings[0];
 			EXPECT_EQ((Strings{standIn.ToolPath(tool), "-lv", std::string("notes.txt.") + tool}),
 				listing.args);
 			EXPECT_EQ(dir.Path(), listing.cwd);

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -186,6 +187,17 @@ std::vector<StandInCall> StandIn::Calls() const
 		calls.push_back(record);
 	}
 	return calls;
+}
+
+std::vector<StandInCall> CallsWithArgument(const std::vector<StandInCall>& calls,
+	const std::string& argument)
+{
+	std::vector<StandInCall> chosen;
+	for (const StandInCall& call : calls)
+		if (!call.args.empty()
+			&& std::find(call.args.begin() + 1, call.args.end(), argument) != call.args.end())
+			chosen.push_back(call);
+	return chosen;
 }
 
 StandInCall StandIn::LastCall() const

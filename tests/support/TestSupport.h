@@ -49,6 +49,11 @@ struct StandInCall {
 	pid_t pid = -1;					// the stand-in's own
 };
 
+// The calls, in order, one of whose arguments is argument: one kind of run among runs that may
+// start in either order.
+std::vector<StandInCall> CallsWithArgument(const std::vector<StandInCall>& calls,
+	const std::string& argument);
+
 // The stand-in tool installed under the given names in a folder put first on PATH for the
 // lifetime of the object.
 class StandIn {

@@ -72,13 +72,14 @@ TEST(ZstdListingTest, TheReportGivesOneEntryAndSaysWhenTheSizeIsUnknown)
 		std::vector<StandInCall> calls = standIn.Calls();
 		ASSERT_EQ(2u, calls.size());
 		// The listing runs beside the decompression: either may start first.
-		bool listingFirst = calls[0].args.at(1) == "-lv";
-		const StandInCall& decompression = calls[listingFirst ? 1 : 0];
-		const StandInCall& listing = calls[listingFirst ? 0 : 1];
+		std::vector<StandInCall> decompressions = CallsWithArgument(calls, "-d");
+		std::vector<StandInCall> listings = CallsWithArgument(calls, "-lv");
+		ASSERT_EQ(1u, decompressions.size());
+		ASSERT_EQ(1u, listings.size());
 		EXPECT_EQ((Strings{standIn.ToolPath("zstd"), "-c", "-d", "--no-asyncio", archive}),
-			decompression.args);
-		EXPECT_EQ((Strings{standIn.ToolPath("zstd"), "-lv", "notes.txt.zst"}), listing.args);
-		EXPECT_EQ(dir.Path(), listing.cwd);
+			decompressions[0].args);
+		EXPECT_EQ((Strings{standIn.ToolPath("zstd"), "-lv", "notes.txt.zst"}), listings[0].args);
+		EXPECT_EQ(dir.Path(), listings[0].cwd);
 		std::vector<Strings> entries;
 		for (int32 i = 0; i < addon->EntriesList()->CountItems(); i++) {
 			ArchiveEntry* entry = static_cast<ArchiveEntry*>(addon->EntriesList()->ItemAt(i));
@@ -112,14 +113,16 @@ TEST(ZstdSmallArchiveTest, ASwitchTheToolRefusesIsDroppedAndALargeArchiveNeverGe
 	}
 	EXPECT_EQ("hello\n", ReadFile(std::string(addon->TempDirectoryPath()) + "/large.txt"));
 
-	std::vector<Strings> decompressions;
-	for (const StandInCall& call : standIn.Calls())
-		if (call.args.at(1) == "-c")
-			decompressions.push_back(call.args);
+	auto decompressions = [&standIn] {
+		std::vector<Strings> runs;
+		for (const StandInCall& call : CallsWithArgument(standIn.Calls(), "-d"))
+			runs.push_back(call.args);
+		return runs;
+	};
 	std::string zstd = standIn.ToolPath("zstd");
 	EXPECT_EQ((std::vector<Strings>{{zstd, "-c", "-d", "--no-asyncio", small},
 		{zstd, "-c", "-d", small}, {zstd, "-c", "-d", small}, {zstd, "-c", "-d", large}}),
-		decompressions);
+		decompressions());
 
 	// A tool that takes it is given it for a small archive only.
 	standIn.Script("zstd", "out hello");
@@ -128,10 +131,7 @@ TEST(ZstdSmallArchiveTest, ASwitchTheToolRefusesIsDroppedAndALargeArchiveNeverGe
 		entry_ref ref = RefFor(archive);
 		EXPECT_EQ(RESULT_DONE, fresh->Open(&ref, nullptr)) << fresh->ErrorText();
 	}
-	std::vector<Strings> last;
-	for (const StandInCall& call : standIn.Calls())
-		if (call.args.at(1) == "-c")
-			last.push_back(call.args);
+	std::vector<Strings> last = decompressions();
 	ASSERT_EQ(6u, last.size());
 	EXPECT_EQ((Strings{zstd, "-c", "-d", "--no-asyncio", small}), last[4]);
 	EXPECT_EQ((Strings{zstd, "-c", "-d", large}), last[5]);
