@@ -15,7 +15,7 @@ prefix=$work/prefix
 cmake --install "$build_dir" --prefix "$prefix" >/dev/null
 archive=$prefix/bin/archive
 [ -x "$archive" ] || fail "no bin/archive"
-[ -f "$prefix/share/man/man1/archive.1" ] || fail "no manual page"
+[ -f "$prefix/share/man/man1/archive.1.gz" ] || fail "no manual page"
 [ -f "$prefix/share/bash-completion/completions/archive" ] || fail "no bash completion"
 ls "$prefix"/lib/libarchiver_host.so.1 >/dev/null || fail "no library with its soname"
 readelf -d "$archive" | grep -q 'RUNPATH.*\$ORIGIN' || fail "the command's run path is not relative"
@@ -110,21 +110,38 @@ cmake --build "$work/cmake-host/build" >/dev/null
 run "$work/cmake-host/build/list_host" "$addons/fmt_zip.so" "$work/round.zip" \
 	| grep -qx "a file.txt 6" || fail "host built with the CMake package cannot list"
 
-# The Debian package.
-(cd "$work" && cpack -G DEB --config "$build_dir/CPackConfig.cmake" >/dev/null 2>&1) \
-	|| fail "cpack failed"
-deb=$(ls "$work"/*.deb)
+# The Debian packages: the runtime and what a host is built against.
+(cd "$work" && cpack -G DEB --config "$build_dir/CPackConfig.cmake" -B "$work/packages" \
+	>/dev/null 2>&1) || fail "cpack failed"
+deb=$(ls "$work"/packages/archive-addons_*.deb)
+dev_deb=$(ls "$work"/packages/archive-addons-dev_*.deb)
 control=$(dpkg-deb -f "$deb")
 depends=$(grep '^Depends:' <<<"$control")
-for package in tar gzip xz-utils bzip2 libmagic1; do
+for package in xz-utils bzip2 libmagic1; do
 	grep -qE "[ ,]$package( |,|$)" <<<"$depends" || fail "Depends lacks $package: $depends"
+done
+# Essential packages are named with a version or not at all.
+for package in tar gzip; do
+	grep -qE "[ ,]$package(,|$)" <<<"$depends" && fail "Depends names essential $package: $depends"
 done
 grep -q '^Recommends: zip, unzip, p7zip-full, arj, jlha-utils' <<<"$control" || fail "Recommends"
 grep -q '^Suggests: rar, unrar' <<<"$control" || fail "Suggests"
+grep -q '^Depends: archive-addons (= ' <<<"$(dpkg-deb -f "$dev_deb")" || fail "the -dev package's Depends"
+[ -z "$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -E 'post(inst|rm)$')" ] \
+	|| fail "the package has maintainer scripts: dpkg -r would leave it in state rc"
 contents=$(dpkg-deb -c "$deb")
 for path in './usr/bin/archive' './usr/lib/(.*/)?archive/addons/fmt_zip.so' \
-	'./usr/share/man/man1/archive.1' './usr/share/bash-completion/completions/archive' \
-	'./usr/include/archiver/Archiver.h' './usr/lib/(.*/)?pkgconfig/archiver-host.pc'; do
+	'./usr/share/man/man1/archive.1.gz' './usr/share/bash-completion/completions/archive' \
+	'./usr/lib/libarchiver_host.so.1' './usr/share/doc/archive-addons/copyright'; do
 	grep -qE " $path( |$)" <<<"$contents" || fail "the package lacks $path"
 done
+dev_contents=$(dpkg-deb -c "$dev_deb")
+for path in './usr/include/archiver/Archiver.h' './usr/lib/(.*/)?pkgconfig/archiver-host.pc' \
+	'./usr/lib/libarchiver_host.so'; do
+	grep -qE " $path( |$)" <<<"$dev_contents" || fail "the -dev package lacks $path"
+done
+if command -v lintian >/dev/null; then
+	tags=$(lintian --tag-display-limit 0 "$deb" "$dev_deb" 2>&1 | grep -E '^[EW]: ' || true)
+	[ -z "$tags" ] || fail "lintian: $tags"
+fi
 echo "install test: 1 passed, 0 failed"
