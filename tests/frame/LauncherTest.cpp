@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include "ArchiverCodes.h"
+#include <Archiver.h>
 #include "ReplacementFile.h"
 #include "WorkCopy.h"
 #include "ToolRun.h"
@@ -616,6 +617,9 @@ class PrivateTempBase {
 public:
 	PrivateTempBase()
 	{
+		// This process's own temporary folder is made, once, in the usual base first: made
+		// under the test's base it would be removed with it, under the tests that run later.
+		(void)Archiver().TempDirectoryPath();
 		const char* old = getenv("TMPDIR");
 		fHadOld = old != nullptr;
 		if (fHadOld)
