@@ -2,7 +2,8 @@
 # Every add-on that is built, beside its bare tool, in one table: listing and extraction at
 # 100,000 and 1,000,000 members (time ratio of medians from addon_bench), and the peak resident
 # size of the whole `archive` command listing the archive (plain and --json) beside the bare
-# tool's. Not part of the tests.
+# tool's; then every operation as the whole command beside the bare tool (commands.sh). Not
+# part of the tests.
 # Usage: bench/all.sh [BUILD_DIR] [RUNS]   (build addon_bench, archive and the add-ons first)
 # Environment: SIZES (default "100000 1000000"), FORMATS (default: every built add-on),
 # BIG_FORMATS (formats also measured at a million members; default the ones whose tools make
@@ -20,61 +21,6 @@ if [ -z "$formats" ]; then
 		[ -f "$build/addons/fmt_$name.so" ] && formats="$formats $name"
 	done
 fi
-
-# make_tree DIR COUNT: COUNT empty files, 1,000 to a folder.
-make_tree() {
-	mkdir "$1"
-	local folders=$(($2 / 1000))
-	for folder in $(seq -w 0 $((folders - 1))); do
-		mkdir "$1/d$folder"
-		(cd "$1/d$folder" && touch $(seq -f "member-%04g.txt" 0 999))
-	done
-}
-
-# make_archive FORMAT TREE ARCHIVE: the archive of TREE's contents, made by the format's tool.
-make_archive() {
-	local tree=$2 out=$3
-	case $1 in
-		tar) tar -cf "$out" -C "$tree" . ;;
-		gzip) tar -cf - -C "$tree" . | gzip -6 > "$out" ;;
-		xz) tar -cf - -C "$tree" . | xz -6 -T0 > "$out" ;;
-		bzip2) tar -cf - -C "$tree" . | bzip2 -9 > "$out" ;;
-		zstd) tar -cf - -C "$tree" . | zstd -q -3 -T0 > "$out" ;;
-		zip) (cd "$tree" && zip -q -r -D "$out" .) ;;
-		rar) (cd "$tree" && rar a -r -idq "$out" .) ;;
-		7zip) (cd "$tree" && 7za a -bd -bso0 "$out" .) ;;
-		arj) (cd "$tree" && arj a -r -y "$out" '*' > /dev/null) ;;
-		lha) (cd "$tree" && lha aq "$out" $(ls)) ;;
-	esac
-}
-
-suffix() {
-	case $1 in
-		tar) echo .tar ;; gzip) echo .tar.gz ;; xz) echo .tar.xz ;; bzip2) echo .tar.bz2 ;;
-		zstd) echo .tar.zst ;; zip) echo .zip ;; rar) echo .rar ;; 7zip) echo .7z ;;
-		arj) echo .arj ;; lha) echo .lzh ;;
-	esac
-}
-
-# The bare tool's listing and extraction commands, as addon_bench takes them.
-list_command() {
-	case $1 in
-		tar) echo "tar -tvf $2" ;; gzip) echo "tar -tvzf $2" ;; xz) echo "tar -tvJf $2" ;;
-		bzip2) echo "tar -tvjf $2" ;; zstd) echo "tar -tv --zstd -f $2" ;;
-		zip) echo "unzip -v -q $2" ;; rar) echo "unrar v -c- $2" ;; 7zip) echo "7za l $2" ;;
-		arj) echo "arj v $2" ;; lha) echo "lha v $2" ;;
-	esac
-}
-extract_command() {
-	case $1 in
-		tar) echo "tar -xpvf $2 -C {dest}" ;; gzip) echo "tar -xpvzf $2 -C {dest}" ;;
-		xz) echo "tar -xpvJf $2 -C {dest}" ;; bzip2) echo "tar -xpvjf $2 -C {dest}" ;;
-		zstd) echo "tar -xpv --zstd -f $2 -C {dest}" ;;
-		zip) echo "unzip -o $2 -d {dest}" ;; rar) echo "unrar x -o+ $2 {dest}/" ;;
-		7zip) echo "7za x -y -bb1 -o{dest} $2" ;; arj) echo "arj x -y $2 {dest}/" ;;
-		lha) echo "lha xfw={dest} $2" ;;
-	esac
-}
 
 # ratio FORMAT OP ARCHIVE: "addon-seconds tool-seconds ratio" from addon_bench.
 ratio() {
@@ -123,3 +69,8 @@ while IFS=$'\t' read -r f n la lt lr ea et er pm jm tm; do
 done < "$rows"
 echo "(times are medians of $runs runs in turn with the bare tool; MB is the peak resident size"
 echo " of the whole 'archive list' process, with --json, and of the bare tool's listing)"
+
+# Every operation a user runs, as the whole command beside the bare tool, both through a pipe.
+echo
+echo "== whole commands beside the bare tools (commands.sh)"
+FORMATS="$formats" "$bench_dir/commands.sh" "$build" "$runs"

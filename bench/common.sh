@@ -32,10 +32,65 @@ make_small() {
 	rm "$work/data"
 }
 
+# make_tree DIR COUNT: COUNT empty files, 1,000 to a folder.
+make_tree() {
+	mkdir "$1"
+	local folders=$(($2 / 1000))
+	for folder in $(seq -w 0 $((folders - 1))); do
+		mkdir "$1/d$folder"
+		(cd "$1/d$folder" && touch $(seq -f "member-%04g.txt" 0 999))
+	done
+}
+
+# make_archive FORMAT TREE ARCHIVE: the archive of TREE's contents, made by the format's tool.
+make_archive() {
+	local tree=$2 out=$3
+	case $1 in
+		tar) tar -cf "$out" -C "$tree" . ;;
+		gzip) tar -cf - -C "$tree" . | gzip -6 > "$out" ;;
+		xz) tar -cf - -C "$tree" . | xz -6 -T0 > "$out" ;;
+		bzip2) tar -cf - -C "$tree" . | bzip2 -9 > "$out" ;;
+		zstd) tar -cf - -C "$tree" . | zstd -q -3 -T0 > "$out" ;;
+		zip) (cd "$tree" && zip -q -r -D "$out" .) ;;
+		rar) (cd "$tree" && rar a -r -idq "$out" .) ;;
+		7zip) (cd "$tree" && 7za a -bd -bso0 "$out" .) ;;
+		arj) (cd "$tree" && arj a -r -y "$out" '*' > /dev/null) ;;
+		lha) (cd "$tree" && lha aq "$out" $(ls)) ;;
+	esac
+}
+
+suffix() {
+	case $1 in
+		tar) echo .tar ;; gzip) echo .tar.gz ;; xz) echo .tar.xz ;; bzip2) echo .tar.bz2 ;;
+		zstd) echo .tar.zst ;; zip) echo .zip ;; rar) echo .rar ;; 7zip) echo .7z ;;
+		arj) echo .arj ;; lha) echo .lzh ;;
+	esac
+}
+
+# The bare tool's listing and extraction commands, as addon_bench takes them.
+list_command() {
+	case $1 in
+		tar) echo "tar -tvf $2" ;; gzip) echo "tar -tvzf $2" ;; xz) echo "tar -tvJf $2" ;;
+		bzip2) echo "tar -tvjf $2" ;; zstd) echo "tar -tv --zstd -f $2" ;;
+		zip) echo "unzip -v -q $2" ;; rar) echo "unrar v -c- $2" ;; 7zip) echo "7za l $2" ;;
+		arj) echo "arj v $2" ;; lha) echo "lha v $2" ;;
+	esac
+}
+extract_command() {
+	case $1 in
+		tar) echo "tar -xpvf $2 -C {dest}" ;; gzip) echo "tar -xpvzf $2 -C {dest}" ;;
+		xz) echo "tar -xpvJf $2 -C {dest}" ;; bzip2) echo "tar -xpvjf $2 -C {dest}" ;;
+		zstd) echo "tar -xpv --zstd -f $2 -C {dest}" ;;
+		zip) echo "unzip -o $2 -d {dest}" ;; rar) echo "unrar x -o+ $2 {dest}/" ;;
+		7zip) echo "7za x -y -bb1 -o{dest} $2" ;; arj) echo "arj x -y $2 {dest}/" ;;
+		lha) echo "lha xfw={dest} $2" ;;
+	esac
+}
+
 # pair_pipes RUNS A B: runs the shell commands A and B in turn (A, B, A, ...), RUNS pairs after
 # one uncounted pair, and prints the medians of their wall times, the ratio of the medians and
 # the median of the per-pair ratios. For whole commands, read through a pipe as a user's
-# terminal or script reads them.
+# terminal or script reads them; a command that fails anywhere in its pipe stops the script.
 pair_pipes() {
 	python3 - "$@" <<'PAIRS'
 import statistics, subprocess, sys, time
@@ -44,7 +99,30 @@ times = {first: [], second: []}
 for _ in range(runs + 1):
     for command in (first, second):
         start = time.monotonic()
-        subprocess.run(["sh", "-c", command], stdout=subprocess.DEVNULL, check=True)
+        subprocess.run(["bash", "-o", "pipefail", "-c", command], stdout=subprocess.DEVNULL,
+                       check=True)
+        times[command].append(time.monotonic() - start)
+a, b = (times[c][1:] for c in (first, second))
+pairs = statistics.median(x / y for x, y in zip(a, b))
+a, b = statistics.median(a), statistics.median(b)
+print(f"median   command {a:.4f} s   tool {b:.4f} s")
+print(f"ratio    {a / b:.3f} (medians)   {pairs:.3f} (median of run pairs)")
+PAIRS
+}
+
+# pair_prepared RUNS SETUP A B: as pair_pipes, with the shell command SETUP run before each
+# timed command, untimed (a fresh copy of the archive to change, an empty destination).
+pair_prepared() {
+	python3 - "$@" <<'PAIRS'
+import statistics, subprocess, sys, time
+runs, setup, first, second = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
+times = {first: [], second: []}
+for _ in range(runs + 1):
+    for command in (first, second):
+        subprocess.run(["sh", "-c", setup], stdout=subprocess.DEVNULL, check=True)
+        start = time.monotonic()
+        subprocess.run(["bash", "-o", "pipefail", "-c", command], stdout=subprocess.DEVNULL,
+                       check=True)
         times[command].append(time.monotonic() - start)
 a, b = (times[c][1:] for c in (first, second))
 pairs = statistics.median(x / y for x, y in zip(a, b))

@@ -11,7 +11,7 @@
 # Usage: bench/compressed.sh [BUILD_DIR] [RUNS]   (BUILD_DIR defaults to ./build; build
 # addon_bench, fmt_gzip, fmt_xz, fmt_bzip2 and fmt_zstd there first).
 # Environment: LARGE_MB (default 1024), the size of the few-large-members archive; 0 skips it.
-# Targets (ratio of medians): 100,000 members <= 1.10, few large members <= 1.05 (the two
+# Targets (ratio of medians): listing <= 1.05 at 100,000 members and on the large members (the two
 # extra xz rows have none: they show what blocks and the bare tool's threads do).
 . "$(cd "$(dirname "$0")" && pwd)/common.sh"
 
@@ -35,16 +35,16 @@ list_all() {
 		set -- "$1" "$2" $format
 		echo "== listing $2 of a .tar.$4 ($(wc -c < "$1.$4") bytes)"
 		"$bench" --addon "fmt_$3" --op list --archive "$1.$4" --runs "$runs" \
-			-- tar -tv "$5" -f "$1.$4"
+			-- sh -c 'tar -tv "$1" -f "$0" | cat >/dev/null' "$1.$4" "$5"
 		echo
 	done
 	echo "== listing $2 of a .tar.xz, the bare xz in two threads too"
 	"$bench" --addon fmt_xz --op list --archive "$1.xz" --runs "$runs" \
-		-- tar -tv -I "xz -T2" -f "$1.xz"
+		-- sh -c 'tar -tv -I "xz -T2" -f "$0" | cat >/dev/null' "$1.xz"
 	echo
 	set -- "$(dirname "$1")/one-block/$(basename "$1").xz" "$2"
 	echo "== listing $2 of a .tar.xz in one block ($(wc -c < "$1") bytes)"
-	"$bench" --addon fmt_xz --op list --archive "$1" --runs "$runs" -- tar -tv -J -f "$1"
+	"$bench" --addon fmt_xz --op list --archive "$1" --runs "$runs" -- sh -c 'tar -tv -J -f "$0" | cat >/dev/null' "$1"
 	echo
 	rm "$1"
 }

@@ -17,8 +17,8 @@ rm -rf "$work/small"
 
 echo "== listing $(unrar lb "$work/list.rar" | wc -l) members"
 "$bench" --addon fmt_rar --op list --archive "$work/list.rar" --runs "$runs" \
-	-- unrar v -c- "$work/list.rar"
+	-- sh -c 'unrar v -c- "$0" | cat >/dev/null' "$work/list.rar"
 echo
 echo "== extracting $(unrar lb "$work/small.rar" | wc -l) members"
 "$bench" --addon fmt_rar --op extract --archive "$work/small.rar" --runs "$runs" \
-	-- unrar x -idp -c- -o+ -p- "$work/small.rar" {dest}/
+	-- sh -c 'unrar x -idp -c- -o+ -p- "$0" "$1/" | cat >/dev/null' "$work/small.rar" {dest}

@@ -2,6 +2,7 @@
 # What one small archive costs: `archive list` of a one-member archive of each built format
 # beside the bare tool's own listing of it, run in pairs (command, tool, command, tool, ...),
 # timed with the shell's clock. Prints the median of each side and of the per-pair difference.
+# One-member compressed tars (.tar.gz, .tar.xz, .tar.bz2, .tar.zst) beside tar -tv[zJj]f as well.
 # Target: the difference at most 5 ms.
 #
 # Usage: bench/small.sh [BUILD_DIR] [RUNS]    (FORMATS="tar zip" narrows it down; build the
@@ -10,7 +11,7 @@
 runs=${2:-21}
 archive="$build/bin/archive"
 [ -x "$archive" ] || { echo "no $archive: build the archive target and the add-ons" >&2; exit 1; }
-formats=${FORMATS:-"tar gzip xz bzip2 zstd zip rar 7zip arj lha"}
+formats=${FORMATS:-"tar gzip xz bzip2 zstd tar.gz tar.xz tar.bz2 tar.zst zip rar 7zip arj lha"}
 
 cd "$work"
 echo "one small member" > one.txt
@@ -20,6 +21,10 @@ echo "one small member" > one.txt
 make_one() {
 	case $1 in
 	tar) file=one.tar; tar cf $file one.txt; bare=(tar tvf $file) ;;
+	tar.gz) file=one.tar.gz; tar czf $file one.txt; bare=(tar tvzf $file) ;;
+	tar.xz) file=one.tar.xz; tar cJf $file one.txt; bare=(tar tvJf $file) ;;
+	tar.bz2) file=one.tar.bz2; tar cjf $file one.txt; bare=(tar tvjf $file) ;;
+	tar.zst) file=one.tar.zst; tar cf - one.txt | zstd -q > $file; bare=(tar tv --zstd -f $file) ;;
 	gzip) file=one.txt.gz; gzip -c one.txt > $file; bare=(gzip -l $file) ;;
 	xz) file=one.txt.xz; xz -c one.txt > $file; bare=(xz -l $file) ;;
 	bzip2) file=one.txt.bz2; bzip2 -c one.txt > $file; bare=(bzip2 -dc $file) ;;
@@ -40,15 +45,19 @@ median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
 ms() { awk -v us="$1" 'BEGIN {printf "%.1f", us / 1000}'; }
 
-printf "%-6s %10s %10s %10s\n" format "archive ms" "tool ms" "diff ms"
+printf "%-7s %10s %10s %10s\n" format "archive ms" "tool ms" "diff ms"
 for format in $formats; do
-	[ -e "$build/addons/fmt_$format.so" ] || { printf "%-6s (add-on not built)\n" "$format"; continue; }
+	case $format in
+		tar.gz) addon=gzip ;; tar.xz) addon=xz ;; tar.bz2) addon=bzip2 ;; tar.zst) addon=zstd ;;
+		*) addon=$format ;;
+	esac
+	[ -e "$build/addons/fmt_$addon.so" ] || { printf "%-7s (add-on not built)\n" "$format"; continue; }
 	if ! make_one "$format" >/dev/null 2>&1 || ! command -v "${bare[0]}" >/dev/null; then
-		printf "%-6s (tool missing)\n" "$format"
+		printf "%-7s (tool missing)\n" "$format"
 		continue
 	fi
 	if ! "$archive" list "$file" >/dev/null 2>&1; then
-		printf "%-6s (archive list fails)\n" "$format"
+		printf "%-7s (archive list fails)\n" "$format"
 		continue
 	fi
 	"${bare[@]}" >/dev/null 2>&1 || true	# warm-up: both sides start from the page cache
@@ -60,6 +69,6 @@ for format in $formats; do
 		echo $((c - b)) >> tool.times
 		echo $((b - a - (c - b))) >> diff.times
 	done
-	printf "%-6s %10s %10s %10s\n" "$format" "$(ms "$(median < command.times)")" \
+	printf "%-7s %10s %10s %10s\n" "$format" "$(ms "$(median < command.times)")" \
 		"$(ms "$(median < tool.times)")" "$(ms "$(median < diff.times)")"
 done

@@ -2,7 +2,7 @@
 # fmt_zip beside bare Info-ZIP unzip: listing 100,000 members, extracting 10,000 small members
 # with progress.
 # Usage: bench/zip.sh [BUILD_DIR] [RUNS]   (BUILD_DIR defaults to ./build; build addon_bench and
-# fmt_zip there first). Targets: listing <= 1.10, extraction <= 1.25 (ratio of medians).
+# fmt_zip there first). Targets: listing <= 1.05, extraction <= 1.10 (ratio of medians).
 . "$(cd "$(dirname "$0")" && pwd)/common.sh"
 
 # Stored without folder entries (-D), so that the archive holds exactly the files.
@@ -15,8 +15,8 @@ rm -rf "$work/small"
 
 echo "== listing $(unzip -Z1 "$work/list.zip" | wc -l) members"
 "$bench" --addon fmt_zip --op list --archive "$work/list.zip" --runs "$runs" \
-	-- unzip -v -q "$work/list.zip"
+	-- sh -c 'unzip -v -q "$0" | cat >/dev/null' "$work/list.zip"
 echo
 echo "== extracting $(unzip -Z1 "$work/small.zip" | wc -l) members"
 "$bench" --addon fmt_zip --op extract --archive "$work/small.zip" --runs "$runs" \
-	-- unzip -o "$work/small.zip" -d {dest}
+	-- sh -c 'unzip -o "$0" -d "$1" | cat >/dev/null' "$work/small.zip" {dest}
