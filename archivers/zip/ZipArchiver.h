@@ -7,6 +7,10 @@
 
 #include <stdio.h>
 
+struct WorkCopyNames;
+// How the copy that zip and zipnote change in place of the archive is named.
+WorkCopyNames ZipWorkCopyNames();
+
 class ZipArchiver : public Archiver {
 public:
 	ZipArchiver();

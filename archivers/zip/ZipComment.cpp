@@ -4,9 +4,9 @@
 #include "ArchiveLock.h"
 #include "ArchiverCodes.h"
 #include "HandedText.h"
-#include "KeptAttributes.h"
 #include "Requests.h"
 #include "ToolRun.h"
+#include "WorkCopy.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -136,13 +136,18 @@ status_t ZipArchiver::SetComment(char* comment, const char* tempFolder)
 	if (!write_new_file(tempPath, listing))
 		return RESULT_ERRORS_FOUND;
 
-	// zipnote writes the archive anew and renames it over the old one.
-	AttributesKeptAcross kept(fArchivePath.Path());
+	// zipnote writes the archive anew as zip does: on a copy that takes the archive's place.
+	WorkCopy work(fArchivePath.Path(), ZipWorkCopyNames());
+	if (work.InitCheck() != B_OK || !work.RequireArchive())
+		return work.Failure(*this);
 	fPipeMgr.FlushArgs();
-	fPipeMgr << fZipnotePath << "-w" << fArchivePath.Path();
+	fPipeMgr << fZipnotePath << "-w" << work.Path();
 	fPipeMgr.SetStandardInput(listing.String());
 	ToolRun write;
 	write.runToEnd = true;
 	write.errors = ERRORS_READ_ERR_STREAM;
-	return RunTool(*this, write);
+	status_t result = RunTool(*this, write);
+	if (result == RESULT_DONE)
+		result = work.CommitFor(*this, nullptr);
+	return result;
 }

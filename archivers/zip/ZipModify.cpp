@@ -5,11 +5,11 @@
 
 #include "ArchiveLock.h"
 #include "ArchiverCodes.h"
-#include "KeptAttributes.h"
 #include "Progress.h"
 #include "Requests.h"
 #include "SettingsMenu.h"
 #include "ToolRun.h"
+#include "WorkCopy.h"
 
 #include <string.h>
 
@@ -59,6 +59,15 @@ BString added_path(const char* line)
 
 }	// namespace
 
+// zip writes a changed archive anew beside it and renames it over the old one, or, where the
+// archive has another hard link, copies it back over the archive in place, which a signal can
+// cut short. So zip changes a copy in a private folder beside the archive (where its own
+// temporary file lands too), which takes the archive's place once the change is complete.
+WorkCopyNames ZipWorkCopyNames()
+{
+	return WorkCopyNames::AfterArchive("zip", "archive.zip");
+}
+
 status_t ZipArchiver::Add(bool creating, const char* folder, BMessage* files, BMessage* added,
 	BMessenger* progress, volatile bool* cancel)
 {
@@ -68,21 +77,27 @@ status_t ZipArchiver::Add(bool creating, const char* folder, BMessage* files, BM
 	ArchiveLock lock(*this, cancel);
 	if (lock.Result() != RESULT_DONE)
 		return lock.Result();
-	// zip writes the changed archive anew and renames it over the old one.
-	AttributesKeptAcross kept(fArchivePath.Path());
+	WorkCopy work(fArchivePath.Path(), ZipWorkCopyNames());
+	// Unless creating, an archive that went away meanwhile is not made anew.
+	if (work.InitCheck() != B_OK || (!creating && !work.RequireArchive()))
+		return work.Failure(*this);
 
 	fPipeMgr.FlushArgs();
 	fPipeMgr << fZipPath << "-y" << ZipLevelSwitch(fSettingsMenu);
 	if (IsMarked(fSettingsMenu, ZIP_RECURSE))
 		fPipeMgr << "-r";
-	fPipeMgr << fArchivePath.Path();
+	fPipeMgr << work.Path();
 	AppendPaths(fPipeMgr, files, ZipFileArgument);
 	if (folder != nullptr)
 		fPipeMgr.SetWorkingDirectory(folder);
 
+	// What zip reports is handed to the host only once the change is in the archive.
+	BMessage reported;
 	status_t parsed = RESULT_DONE;
 	ToolRun run;
-	run.parser = [&](FILE* output) { return parsed = ReadAdd(output, added, progress, cancel); };
+	run.parser = [&](FILE* output) {
+		return parsed = ReadAdd(output, added != nullptr ? &reported : nullptr, progress, cancel);
+	};
 	run.errors = ERRORS_READ_ERR_STREAM;
 	run.tolerated = kFileTypeWarning;
 	run.flushAfter = true;
@@ -91,6 +106,13 @@ status_t ZipArchiver::Add(bool creating, const char* folder, BMessage* files, BM
 	// output.
 	if (result == RESULT_DONE && parsed != RESULT_DONE)
 		result = parsed;
+	if (result == RESULT_DONE)
+		result = work.CommitFor(*this, cancel);
+	if (result == RESULT_DONE && added != nullptr) {
+		const char* path;
+		for (int32 i = 0; reported.FindString("path", i, &path) == B_OK; i++)
+			added->AddString("path", path);
+	}
 	return result;
 }
 
@@ -128,11 +150,13 @@ status_t ZipArchiver::Delete(char*& report, BMessage* request, BMessenger* progr
 	ArchiveLock lock(*this, cancel);
 	if (lock.Result() != RESULT_DONE)
 		return lock.Result();
-	AttributesKeptAcross kept(fArchivePath.Path());
-
 	std::vector<BString> patterns = RequestPatterns(*this, request, ZipMemberPattern);
+	WorkCopy work(fArchivePath.Path(), ZipWorkCopyNames());
+	if (work.InitCheck() != B_OK || !work.RequireArchive())
+		return work.Failure(*this);
+
 	fPipeMgr.FlushArgs();
-	fPipeMgr << fZipPath << fArchivePath.Path() << "-d";
+	fPipeMgr << fZipPath << work.Path() << "-d";
 	for (const BString& pattern : patterns)
 		fPipeMgr << pattern;
 
@@ -150,6 +174,8 @@ status_t ZipArchiver::Delete(char*& report, BMessage* request, BMessenger* progr
 	if (result != RESULT_CANCELLED && errors.Length() > 1
 		&& errors.FindFirst(kEmptiedWarning) < 0 && errors.FindFirst(kFileTypeWarning) < 0)
 		result = RESULT_ERRORS_FOUND;
+	if (result == RESULT_DONE)
+		result = work.CommitFor(*this, cancel);
 	return result;
 }
 

@@ -13,6 +13,8 @@
 //   spawn                        start a child that ignores SIGTERM and sleeps; its pid goes to
 //                                the call's "child" file
 //   write PATH TEXT              create a file (relative to the working directory)
+//   writeto SUFFIX TEXT          create the file named by the first argument that ends in
+//                                SUFFIX (a tool writing the archive it was given)
 //   copystdin PATH               write what standard input held to a file
 //   tty                          try to open the controlling terminal; prints "tty: open" or
 //                                "tty: none" on standard output
@@ -214,6 +216,18 @@ int main(int argc, char** argv)
 			size_t space = argument.find(' ');
 			write_file(argument.substr(0, space),
 				space == std::string::npos ? "" : unescape(argument.substr(space + 1)));
+		} else if (command == "writeto") {
+			size_t space = argument.find(' ');
+			std::string suffix = argument.substr(0, space);
+			for (int i = 1; i < argc; i++) {
+				std::string given = argv[i];
+				if (given.size() >= suffix.size()
+					&& given.compare(given.size() - suffix.size(), suffix.size(), suffix) == 0) {
+					write_file(given,
+						space == std::string::npos ? "" : unescape(argument.substr(space + 1)));
+					break;
+				}
+			}
 		} else if (command == "copystdin")
 			write_file(argument, input);
 		else if (command == "tty") {

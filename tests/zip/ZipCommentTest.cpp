@@ -95,7 +95,8 @@ TEST_F(ZipCommentTest, SetCommentRewritesTheListingAfterTheMarker)
 		std::vector<StandInCall> calls = fStandIn.Calls();
 		ASSERT_EQ(before + 2, calls.size()) << c.what;
 		EXPECT_EQ((Args{fStandIn.ToolPath("zipnote"), Archive()}), calls[before].args);
-		EXPECT_EQ((Args{fStandIn.ToolPath("zipnote"), "-w", Archive()}), calls[before + 1].args);
+		EXPECT_EQ((Args{fStandIn.ToolPath("zipnote"), "-w", CopyOf(Archive())}),
+			WithCopiesNamed(calls[before + 1].args));
 		EXPECT_EQ(c.written, calls[before + 1].input) << c.what;
 		EXPECT_EQ(c.written, ReadFile(CommentFile())) << c.what;
 		struct stat info;

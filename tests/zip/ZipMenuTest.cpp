@@ -52,10 +52,10 @@ TEST_F(ZipContractTest, MarksDriveZipSwitches)
 		bool attributes;
 		Args expected;
 	} cases[] = {
-		{"9 (Best, default)", true, true, {"-y", "-9", "-r", Archive(), "f"}},
-		{"0 (None)", true, true, {"-y", "-0", "-r", Archive(), "f"}},
-		{"5", false, false, {"-y", "-5", Archive(), "f"}},
-		{"1 (Fastest)", true, false, {"-y", "-1", "-r", Archive(), "f"}},
+		{"9 (Best, default)", true, true, {"-y", "-9", "-r", CopyOf(Archive()), "f"}},
+		{"0 (None)", true, true, {"-y", "-0", "-r", CopyOf(Archive()), "f"}},
+		{"5", false, false, {"-y", "-5", CopyOf(Archive()), "f"}},
+		{"1 (Fastest)", true, false, {"-y", "-1", "-r", CopyOf(Archive()), "f"}},
 	};
 	for (const Case& c : cases) {
 		SetMark(c.level, true);
@@ -64,7 +64,7 @@ TEST_F(ZipContractTest, MarksDriveZipSwitches)
 		BMessage files = PathsMessage({"f"});
 		BMessage added;
 		Zip()->Add(false, fDir.Path().c_str(), &files, &added, nullptr, nullptr);
-		EXPECT_EQ(c.expected, LastArgs()) << c.level;
+		EXPECT_EQ(c.expected, WithCopiesNamed(LastArgs())) << c.level;
 	}
 }
 

@@ -11,7 +11,8 @@ TEST_F(ZipContractTest, AddPassesFilesUnescapedFromTheFolder)
 	EXPECT_EQ(RESULT_DONE, Zip()->Add(false, (fDir / "files").c_str(), &files, &added, nullptr,
 		nullptr));
 	EXPECT_EQ(fStandIn.ToolPath("zip"), LastTool());
-	EXPECT_EQ((Args{"-y", "-9", "-r", Archive(), "a b", "st*r", "./-T", "sub/"}), LastArgs());
+	EXPECT_EQ((Args{"-y", "-9", "-r", CopyOf(Archive()), "a b", "st*r", "./-T", "sub/"}),
+		WithCopiesNamed(LastArgs()));
 	EXPECT_EQ(fDir / "files", fStandIn.LastCall().cwd);
 	EXPECT_EQ(0, Zip()->fPipeMgr.CountArgs());
 }
@@ -83,7 +84,7 @@ TEST_F(ZipContractTest, AddStatusTable)
 			"out   adding: " + std::string(987, 'n')
 			+ "zip error: y (stored 0%)", RESULT_DONE, 1},
 		{"archive missing", false, fDir / "none.zip", &files, "", RESULT_ARCHIVE_MISSING, 0},
-		{"creating", true, fDir / "none.zip", &files, "", RESULT_DONE, 1},
+		{"creating", true, fDir / "none.zip", &files, "writeto none.zip PK", RESULT_DONE, 1},
 		{"numbers", false, Archive(), &numbers, "", RESULT_UNKNOWN_ERROR, 0},
 		{"no files message", false, Archive(), nullptr, "", RESULT_UNKNOWN_ERROR, 0},
 	};
@@ -112,12 +113,12 @@ TEST_F(ZipContractTest, CancelledAddEndsTheTool)
 TEST_F(ZipContractTest, CreateAddsAndTakesTheNewArchive)
 {
 	std::string created = fDir / "new.zip";
-	fStandIn.Script("zip", "write " + created + " PK\nout   adding: f (stored 0%)");
+	fStandIn.Script("zip", "writeto new.zip PK\nout   adding: f (stored 0%)");
 	BPath path((fDir / "sub/../new.zip").c_str());
 	BMessage files = PathsMessage({"f"});
 	BMessage added;
 	EXPECT_EQ(RESULT_DONE, Zip()->Create(&path, nullptr, &files, &added, nullptr, nullptr));
-	EXPECT_EQ((Args{"-y", "-9", "-r", created, "f"}), LastArgs());
+	EXPECT_EQ((Args{"-y", "-9", "-r", CopyOf(created), "f"}), WithCopiesNamed(LastArgs()));
 	EXPECT_STREQ(created.c_str(), Zip()->fArchiveRef.Path());
 
 	fStandIn.Script("zip", "out   adding: g (stored 0%)\nsleep 30000");
@@ -134,8 +135,8 @@ TEST_F(ZipContractTest, DeletePassesEscapedPatterns)
 	char* report = nullptr;
 	EXPECT_EQ(RESULT_DONE, Zip()->Delete(report, &request, progress.Messenger(), nullptr));
 	EXPECT_EQ(fStandIn.ToolPath("zip"), LastTool());
-	EXPECT_EQ((Args{Archive(), "-d", "a b", "st[*]r[?]", "[[]x]", "back\\\\slash", "\\-T",
-		"na\xc3\xafve"}), LastArgs());
+	EXPECT_EQ((Args{CopyOf(Archive()), "-d", "a b", "st[*]r[?]", "[[]x]", "back\\\\slash", "\\-T",
+		"na\xc3\xafve"}), WithCopiesNamed(LastArgs()));
 	EXPECT_EQ(nullptr, report) << "a Delete that ran leaves the report alone";
 	EXPECT_EQ(0, Zip()->fPipeMgr.CountArgs());
 }

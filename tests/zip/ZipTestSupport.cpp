@@ -24,6 +24,29 @@ std::vector<std::string> ZipContractTest::LastArgs() const
 	return args;
 }
 
+std::string ZipContractTest::CopyOf(const std::string& archive)
+{
+	return "{copy of " + archive + "}";
+}
+
+Args ZipContractTest::WithCopiesNamed(Args args) const
+{
+	// FOLDER/.LEAF.zip-XXXXXX/LEAF, the private folder's name made by mkdtemp.
+	for (std::string& arg : args) {
+		size_t slash = arg.rfind('/');
+		if (slash == std::string::npos || slash < 12)
+			continue;
+		std::string leaf = arg.substr(slash + 1);
+		std::string folder = arg.substr(0, slash);
+		size_t parent = folder.rfind('/');
+		std::string stem = "/." + leaf + ".zip-";
+		if (parent != std::string::npos && folder.size() == parent + stem.size() + 6
+			&& folder.compare(parent, stem.size(), stem) == 0)
+			arg = CopyOf(folder.substr(0, parent) + "/" + leaf);
+	}
+	return args;
+}
+
 std::string ZipContractTest::LastTool() const
 {
 	std::vector<std::string> args = fStandIn.LastCall().args;

@@ -22,6 +22,10 @@ protected:
 	void UseArchive(const std::string& path);
 	// The arguments of the last run, without the program path.
 	std::vector<std::string> LastArgs() const;
+	// zip and zipnote change a copy of the archive in a private folder beside it: args with
+	// each such copy's path given as CopyOf(the archive's path).
+	std::vector<std::string> WithCopiesNamed(std::vector<std::string> args) const;
+	static std::string CopyOf(const std::string& archive);
 	// The program path of the last run.
 	std::string LastTool() const;
 	std::string Archive() const { return fDir / "my archive.zip"; }
