@@ -7,6 +7,8 @@
 
 #include <stdio.h>
 
+#include <vector>
+
 struct WorkCopyNames;
 // How the copy that zip and zipnote change in place of the archive is named.
 WorkCopyNames ZipWorkCopyNames();
@@ -38,6 +40,9 @@ public:
 	status_t ReadTest(FILE* output, char*& report, BMessenger* progress, volatile bool* cancel);
 	status_t ReadAdd(FILE* output, BMessage* added, BMessenger* progress, volatile bool* cancel);
 	status_t ReadDelete(FILE* output, char*& report, BMessenger* progress, volatile bool* cancel);
+
+	// Puts the members' names into unzip's complaints about damaged members.
+	void NameDamagedMembers(BString& errors, const std::vector<BString>& patterns);
 
 	// Full paths of the tools as IsBinaryFound filled them in; fZipnotePath is empty when
 	// zipnote is not available.

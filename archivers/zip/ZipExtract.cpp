@@ -42,6 +42,42 @@ status_t judge_extraction_errors(Archiver& archiver, const BString& errors)
 	return ReadErrorText(archiver, counted, kEmptyArchive);
 }
 
+const char* const kBadData = "error:  invalid compressed data to inflate";
+
+// Whether unzip's complaint is one it prints about the member it is extracting without naming
+// it (the name went to standard output, as "  inflating: NAME").
+bool names_no_member(const char* line)
+{
+	line += strspn(line, " \t");
+	if (starts_with(line, "bad CRC"))
+		return true;
+	if (!starts_with(line, kBadData))
+		return false;
+	line += strlen(kBadData);
+	return line[strspn(line, " \t\n")] == '\0';
+}
+
+// A line of "unzip -tq" about a damaged member, as "NAME: what": "NAME<blanks> bad CRC ..." or
+// "  error:  invalid compressed data to inflate NAME"; empty for the summary lines.
+BString damaged_member_line(const BString& line)
+{
+	int32 bad = line.FindFirst(kBadData);
+	if (bad >= 0) {
+		BString name(line.String() + bad + strlen(kBadData));
+		name.Trim();
+		if (name.Length() == 0)
+			return BString();
+		return name << ": " << kBadData;
+	}
+	int32 at = line.FindFirst(" bad CRC ");
+	BString name(line.String(), at > 0 ? at : 0);
+	while (name.EndsWith(" "))
+		name.RemoveLast(" ");
+	if (name.Length() == 0)
+		return BString();
+	return name << ": " << (line.String() + at + 1);
+}
+
 // The last deciding line of a test run: what unzip says about the archive as a whole.
 status_t judge_test_line(const char* line, bool& errorSeen)
 {
@@ -119,9 +155,58 @@ status_t ZipArchiver::Extract(entry_ref* destination, BMessage* request, BMessen
 	int exitStatus = -1;
 	run.exitStatus = &exitStatus;
 	status_t result = RunTool(*this, run);
-	if (result == RESULT_DONE)
+	if (result == RESULT_DONE) {
+		NameDamagedMembers(errors, patterns);
 		result = JudgeUnzipEnd(*this, judge_extraction_errors(*this, errors), exitStatus);
+	}
 	return result;
+}
+
+// unzip names a damaged member on standard output and says what is wrong with it on standard
+// error, so the error text alone does not tell which member it was: the members asked for are
+// tested once more ("unzip -tq" prints a line a damaged member), and each complaint that names
+// no member is replaced by those lines.
+void ZipArchiver::NameDamagedMembers(BString& errors, const std::vector<BString>& patterns)
+{
+	BString kept;
+	bool nameless = false;
+	for (const char* line = errors.String(); *line != '\0';) {
+		const char* end = strchr(line, '\n');
+		int32 length = end != nullptr ? end - line + 1 : (int32)strlen(line);
+		BString one(line, length);
+		if (names_no_member(one.String()))
+			nameless = true;
+		else
+			kept << one;
+		line += length;
+	}
+	if (!nameless)
+		return;
+
+	fPipeMgr.FlushArgs();
+	fPipeMgr << fUnzipPath << "-tq" << UnzipArchiveOperand(fArchivePath.Path());
+	for (const BString& pattern : patterns)
+		fPipeMgr << pattern;
+	BString tested;
+	ToolRun run;
+	run.parser = [&](FILE* output) {
+		ReadStream(output, tested);
+		return RESULT_DONE;
+	};
+	run.flushAfter = true;
+	if (RunTool(*this, run) != RESULT_DONE)
+		return;	// the complaints stay as unzip gave them
+	BString named;
+	for (const char* line = tested.String(); *line != '\0';) {
+		const char* end = strchr(line, '\n');
+		int32 length = end != nullptr ? end - line : (int32)strlen(line);
+		BString member = damaged_member_line(BString(line, length));
+		if (member.Length() > 0)
+			named << member << "\n";
+		line += end != nullptr ? length + 1 : length;
+	}
+	if (named.Length() > 0)
+		errors = kept << named;
 }
 
 status_t ZipArchiver::ReadExtract(FILE* output, BMessenger* progress, volatile bool* cancel)

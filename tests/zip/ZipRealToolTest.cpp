@@ -234,6 +234,23 @@ TEST_F(ZipRealToolTest, TestTellsSoundFromDamaged)
 	EXPECT_EQ(RESULT_ERRORS_FOUND, fAddon->Extract(&out, nullptr, extracted.Messenger(), nullptr));
 	EXPECT_EQ(again.Texts().size(), extracted.Texts().size());
 	EXPECT_EQ(Set(again.Texts()).count("big.txt"), Set(extracted.Texts()).count("big.txt"));
+	EXPECT_NE(std::string::npos, std::string(fAddon->ErrorText()).find(
+		"big.txt: error:  invalid compressed data to inflate")) << fAddon->ErrorText();
+	// unzip's bad CRC complaint about a stored member names no member: the error text does,
+	// with and without progress.
+	std::string stored = fDir / "stored.zip";
+	ASSERT_EQ(0, Shell("cd " + Quote(fDir / "src") + " && zip -q -0 " + Quote(stored)
+		+ " big.txt"));
+	data = ReadFile(stored);
+	data[data.find("big.txt") + 7 + 60] ^= 0x55;
+	WriteFile(stored, data);
+	Listed(stored);
+	for (BMessenger* messenger : {extracted.Messenger(), (BMessenger*)nullptr}) {
+		fAddon->ClearErrorText();
+		EXPECT_EQ(RESULT_ERRORS_FOUND, fAddon->Extract(&out, nullptr, messenger, nullptr));
+		std::string text = fAddon->ErrorText();
+		EXPECT_NE(std::string::npos, text.find("big.txt: bad CRC ")) << text;
+	}
 }
 
 TEST_F(ZipRealToolTest, ExtractionFailuresAreReported)
