@@ -3,6 +3,7 @@
 #include "AddonCatalog.h"
 
 #include <Archiver.h>
+#include <CommitGuard.h>
 #include <PipeMgr.h>
 
 #include <ftw.h>
@@ -78,6 +79,9 @@ int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
 	// itself. A tool it started just before leaving began is ended too.
 	WaitForTheOperation();
 	PipeMgr::KillAllTools();
+	// A new archive being copied over the old one in place is finished first: cut short, it
+	// would leave neither.
+	WaitForCommits();
 	if (!sLeftover.empty())
 		unlink(sLeftover.c_str());
 	// The temporary folder is the host's, the same for every add-on: any loaded one names it.

@@ -3,6 +3,7 @@
 #include "FileTree.h"
 #include "KeptAttributes.h"
 
+#include <CommitGuard.h>
 #include <PipeMgr.h>
 #include <ScratchFiles.h>
 
@@ -127,8 +128,10 @@ status_t ReplacementFile::Commit(volatile bool* cancel)
 	if (replacing && S_ISREG(old.st_mode))
 		byRename = byRename && old.st_nlink == 1 && TakeIdentity(file, old, fTarget);
 	close(file);
-	// Once more at the last moment: a host that began to leave meanwhile keeps the old file.
-	if (!MayCommit(cancel))
+	// Once more at the last moment: a host that began to leave meanwhile keeps the old file;
+	// one that begins to leave from here on waits until the new file is in place.
+	CommitGuard guard;
+	if (!guard.Admitted() || !MayCommit(cancel))
 		return B_NOT_ALLOWED;
 	if (byRename && rename(fPath.c_str(), fTarget.c_str()) == 0) {
 		ForgetScratchFile(fPath);
