@@ -153,6 +153,12 @@ status_t WorkCopy::CommitFor(Archiver& archiver, volatile bool* cancel)
 	return Failure(archiver);
 }
 
+status_t WorkCopy::Finish(Archiver& archiver, status_t runResult, volatile bool* cancel)
+{
+	archiver.ReplaceInErrorText(fCopy.c_str(), fTarget.c_str());
+	return runResult == RESULT_DONE ? CommitFor(archiver, cancel) : runResult;
+}
+
 status_t WorkCopy::Failure(Archiver& archiver) const
 {
 	ReadErrorText(archiver, BString(fTool.c_str()) << ": " << fProblem.c_str() << "\n");

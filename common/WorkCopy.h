@@ -66,6 +66,9 @@ public:
 	status_t CommitFor(Archiver& archiver, volatile bool* cancel);
 	// RESULT_ERRORS_FOUND with the problem, named after the tool, in the archiver's error text.
 	status_t Failure(Archiver& archiver) const;
+	// The end of a change: the tool's complaints name the archive instead of the copy, and
+	// a run that succeeded (runResult RESULT_DONE) is committed as CommitFor does.
+	status_t Finish(Archiver& archiver, status_t runResult, volatile bool* cancel);
 
 private:
 	bool MakeFolder(const std::string& parent, const std::string& stem);

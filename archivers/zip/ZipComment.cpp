@@ -147,7 +147,5 @@ status_t ZipArchiver::SetComment(char* comment, const char* tempFolder)
 	write.runToEnd = true;
 	write.errors = ERRORS_READ_ERR_STREAM;
 	status_t result = RunTool(*this, write);
-	if (result == RESULT_DONE)
-		result = work.CommitFor(*this, nullptr);
-	return result;
+	return work.Finish(*this, result, nullptr);
 }

@@ -106,8 +106,7 @@ status_t ZipArchiver::Add(bool creating, const char* folder, BMessage* files, BM
 	// output.
 	if (result == RESULT_DONE && parsed != RESULT_DONE)
 		result = parsed;
-	if (result == RESULT_DONE)
-		result = work.CommitFor(*this, cancel);
+	result = work.Finish(*this, result, cancel);
 	if (result == RESULT_DONE && added != nullptr) {
 		const char* path;
 		for (int32 i = 0; reported.FindString("path", i, &path) == B_OK; i++)
@@ -174,8 +173,7 @@ status_t ZipArchiver::Delete(char*& report, BMessage* request, BMessenger* progr
 	if (result != RESULT_CANCELLED && errors.Length() > 1
 		&& errors.FindFirst(kEmptiedWarning) < 0 && errors.FindFirst(kFileTypeWarning) < 0)
 		result = RESULT_ERRORS_FOUND;
-	if (result == RESULT_DONE)
-		result = work.CommitFor(*this, cancel);
+	result = work.Finish(*this, result, cancel);
 	return result;
 }
 

@@ -122,6 +122,9 @@ public:
 	// last ClearErrorText.
 	const char* ErrorText() const { return fErrorText.String(); }
 	void ClearErrorText();
+	// Each occurrence of what in ErrorText becomes with: a file the tools were given in place
+	// of the user's is named as the user knows it.
+	void ReplaceInErrorText(const char* what, const char* with);
 
 	// Members the add-ons use.
 	const char* fArchiveType;

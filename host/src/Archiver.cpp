@@ -553,6 +553,12 @@ void Archiver::ClearErrorText()
 	fErrorText.SetTo("");
 }
 
+void Archiver::ReplaceInErrorText(const char* what, const char* with)
+{
+	if (what != nullptr && *what != '\0' && with != nullptr)
+		fErrorText.ReplaceAll(what, with);
+}
+
 // #pragma mark - path functions
 
 const char* LeafFromPath(const char* path)
