@@ -28,6 +28,23 @@ RarArchiver::~RarArchiver()
 {
 }
 
+BList RarArchiver::HiddenColumns(BList* columns) const
+{
+	// The host's columns: name, size, packed, ratio, path, date, method, crc. Today's unrar
+	// has no method column; its technical listing ("vt") tells it, at three times the output
+	// and twice the time. Where the older listing filled it, it stays.
+	const int32 kMethodColumn = 6;
+	BList hidden;
+	for (int32 i = 0; i < fEntriesList.CountItems(); i++) {
+		ArchiveEntry* entry = static_cast<ArchiveEntry*>(fEntriesList.ItemAt(i));
+		if (entry->fMethodStr != nullptr && entry->fMethodStr[0] != '\0')
+			return hidden;
+	}
+	if (columns != nullptr && columns->CountItems() > kMethodColumn)
+		hidden.AddItem(columns->ItemAt(kMethodColumn));
+	return hidden;
+}
+
 bool RarArchiver::SupportsComment() const
 {
 	return true;
@@ -79,6 +96,9 @@ status_t RarArchiver::Create(BPath* archive, const char* folder, BMessage* files
 {
 	// Add makes the archive under a name rar keeps as it is and moves it to the path asked
 	// for, with or without an extension (rar would write NAME.rar for a NAME without one).
+	// A volume set of its own, when asked for ("volume size" in files): Add puts it beside the
+	// name asked for as NAME.part1.rar ... and points fArchivePath at its first volume.
+	fVolumeSet = false;
 	return CreateByAdding(*this, archive, folder, files, added, progress, cancel);
 }
 

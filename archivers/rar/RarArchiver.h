@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-class RarRequestedNames;
-
 class RarArchiver : public Archiver {
 public:
 	RarArchiver();
 	virtual ~RarArchiver();
 
 	virtual void BuildDefaultMenu();
+	// The method column stays empty where unrar prints the one-line listing.
+	virtual BList HiddenColumns(BList* columns) const;
 	virtual bool SupportsComment() const;
 	virtual bool CanPartiallyOpen() const;
 	virtual bool CanDeleteFiles() const;
@@ -53,16 +53,14 @@ private:
 	// rar's switches for adding, from the menu.
 	void AppendAddSwitches();
 
-	BString WithTrailingBlanks(const BString& name) const;
-	// Of the requested names, those no member of the last listing answers.
-	std::vector<std::string> UnlistedNames(const std::vector<std::string>& names);
+	// The archive tools run on: the first volume of a set, whichever volume was named.
+	std::string ToolArchive() const;
+	// Add and SetComment change no volume set: RESULT_NOT_SUPPORTED with the reason, else
+	// RESULT_DONE.
+	status_t RefuseVolumeSet();
 
-	// The names of the add under way that end in blanks.
-	std::vector<std::string> fBlankEnded;
-	// During an extraction of named members: which extracted members were asked for, and
-	// whether only those count (through a scratch folder, where patterns caught others too).
-	RarRequestedNames* fRequested = nullptr;
-	bool fOnlyRequested = false;
+	// The last Open found the archive to be a volume of a set.
+	bool fVolumeSet = false;
 };
 
 #endif

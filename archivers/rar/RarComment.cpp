@@ -91,7 +91,8 @@ status_t RarArchiver::GetComment(char*& comment)
 	fPipeMgr << fRarPath << "cw" << "-y";
 	// Encrypted headers hide the comment too.
 	AppendPassword(false);
-	fPipeMgr << fArchivePath.Path() << path;
+	// A set keeps its comment in its first volume.
+	fPipeMgr << ToolArchive().c_str() << path;
 	status_t result = run_rar(*this);
 	if (result != RESULT_DONE)
 		return result;
@@ -107,6 +108,8 @@ status_t RarArchiver::SetComment(char* comment, const char* tempFolder)
 {
 	if (!ArchiveExists(*this))
 		return RESULT_ARCHIVE_MISSING;
+	if (RefuseVolumeSet() != RESULT_DONE)
+		return RESULT_NOT_SUPPORTED;
 	ArchiveLock lock(*this, nullptr);
 	if (lock.Result() != RESULT_DONE)
 		return lock.Result();

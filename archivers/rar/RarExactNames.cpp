@@ -10,6 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <unordered_set>
+
 RarOverwrite RarOverwriteOf(const char* overwriteSwitch)
 {
 	if (strcmp(overwriteSwitch, "-o-") == 0)
@@ -83,6 +86,80 @@ std::string RarNameList::ListArgument() const
 	return fListed ? "@" + fPath : std::string();
 }
 
+std::vector<std::string> RarFoldedNames(const std::vector<std::string>& names,
+	const std::vector<std::string>& listed)
+{
+	if (names.empty() || listed.empty())
+		return names;
+	std::unordered_set<std::string> asked(names.begin(), names.end());
+	// A member is asked for when its name is, or a folder above it.
+	auto covered = [&](const std::string& path) {
+		if (asked.count(path) > 0)
+			return true;
+		for (size_t slash = path.find('/'); slash != std::string::npos;
+				slash = path.find('/', slash + 1))
+			if (asked.count(path.substr(0, slash)) > 0)
+				return true;
+		return false;
+	};
+	// Below each folder: how many members, and how many of them asked for. A folder's own
+	// entry counts as asked for where all below it is, deepest folders first.
+	std::unordered_map<std::string, std::pair<size_t, size_t>> below;
+	std::unordered_set<std::string> members;
+	std::vector<std::string> folders;
+	size_t all = 0, coveredCount = 0;
+	auto count = [&](const std::string& path, bool isCovered) {
+		all++;
+		coveredCount += isCovered ? 1 : 0;
+		for (size_t slash = path.find('/'); slash != std::string::npos;
+				slash = path.find('/', slash + 1)) {
+			std::pair<size_t, size_t>& counts = below[path.substr(0, slash)];
+			counts.first++;
+			counts.second += isCovered ? 1 : 0;
+		}
+	};
+	for (const std::string& entry : listed) {
+		std::string path = RarMemberArgument(entry.c_str()).String();
+		members.insert(path);
+		if (!entry.empty() && entry.back() == '/')
+			folders.push_back(path);
+		else
+			count(path, covered(path));
+	}
+	std::sort(folders.begin(), folders.end(), [](const std::string& a, const std::string& b) {
+		return std::count(a.begin(), a.end(), '/') > std::count(b.begin(), b.end(), '/');
+	});
+	for (const std::string& folder : folders) {
+		auto counts = below.find(folder);
+		count(folder, covered(folder) || (counts != below.end()
+			&& counts->second.first == counts->second.second));
+	}
+	bool allListed = true;
+	for (const std::string& name : names)
+		allListed = allListed && members.count(name) > 0;
+	if (allListed && coveredCount == all)
+		return std::vector<std::string>();	// the whole archive
+	std::vector<std::string> folded;
+	std::unordered_set<std::string> given;
+	for (const std::string& name : names) {
+		std::string use = name;
+		if (members.count(name) > 0) {
+			// The outermost folder above it whose members are all asked for.
+			for (size_t slash = name.find('/'); slash != std::string::npos;
+					slash = name.find('/', slash + 1)) {
+				auto counts = below.find(name.substr(0, slash));
+				if (counts != below.end() && counts->second.first == counts->second.second) {
+					use = name.substr(0, slash);
+					break;
+				}
+			}
+		}
+		if (given.insert(use).second)
+			folded.push_back(use);
+	}
+	return folded;
+}
+
 RarRequestedNames::RarRequestedNames(const std::string& folder,
 	const std::vector<std::string>& names)
 	: fPrefix(folder), fNames(names), fAnswered(names.size(), false)
@@ -91,6 +168,23 @@ RarRequestedNames::RarRequestedNames(const std::string& folder,
 		fPrefix.pop_back();
 	if (!folder.empty())
 		fPrefix += "/";
+	for (size_t i = 0; i < fNames.size(); i++) {
+		// unrar pads the name it prints: a name's own blanks at its end do not show.
+		const std::string& name = fNames[i];
+		fByName[name].push_back(i);
+		fByShown[name.substr(0, name.find_last_not_of(' ') + 1)].push_back(i);
+	}
+}
+
+void RarRequestedNames::Answer(const std::unordered_map<std::string, std::vector<size_t>>& index,
+	const std::string& name, bool& taken)
+{
+	auto found = index.find(name);
+	if (found == index.end())
+		return;
+	for (size_t i : found->second)
+		fAnswered[i] = true;
+	taken = true;
 }
 
 bool RarRequestedNames::Take(const char* extractedPath)
@@ -100,17 +194,12 @@ bool RarRequestedNames::Take(const char* extractedPath)
 		return false;
 	std::string relative = path.substr(fPrefix.size());
 	bool taken = false;
-	for (size_t i = 0; i < fNames.size(); i++) {
-		// unrar pads the name it prints: a name's own blanks at its end do not show.
-		std::string name = fNames[i];
-		std::string shown = name.substr(0, name.find_last_not_of(' ') + 1);
-		bool below = relative.size() > name.size() && relative.compare(0, name.size(), name) == 0
-			&& relative[name.size()] == '/';
-		if (relative == name || relative == shown || below) {
-			fAnswered[i] = true;
-			taken = true;
-		}
-	}
+	Answer(fByName, relative, taken);
+	Answer(fByShown, relative, taken);
+	// A member below a named folder answers the folder.
+	for (size_t slash = relative.find('/'); slash != std::string::npos;
+			slash = relative.find('/', slash + 1))
+		Answer(fByName, relative.substr(0, slash), taken);
 	return taken;
 }
 

@@ -9,6 +9,7 @@
 #include <String.h>
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 enum RarOverwrite { RAR_OVERWRITE_ALWAYS, RAR_OVERWRITE_NEVER, RAR_OVERWRITE_UPDATE,
@@ -28,6 +29,14 @@ bool IsUnpassableRarName(const std::string& name);
 // A member name as unrar takes it: a folder's trailing "/" goes (with it unrar would take the
 // whole archive).
 BString RarMemberArgument(const char* name);
+
+// The names with a folder named in place of its members where every member the listing holds
+// below it is asked for, and no names at all where that is every member of the archive: unrar
+// matches each member against every name it is given, so that thousands of names cost minutes
+// where their folder costs a moment. listed: the members' paths as listed, "/" after a folder;
+// names as RarMemberArgument gave them. A name the listing does not hold stays as it is.
+std::vector<std::string> RarFoldedNames(const std::vector<std::string>& names,
+	const std::vector<std::string>& listed);
 
 // Member names handed to unrar in a list file ("@FILE" with "-scfl", UTF-8): on its command
 // line unrar takes a name that is also an existing folder where it runs for the destination
@@ -69,9 +78,15 @@ public:
 	std::vector<std::string> Missing() const;
 
 private:
+	void Answer(const std::unordered_map<std::string, std::vector<size_t>>& index,
+		const std::string& name, bool& taken);
+
 	std::string fPrefix;
 	std::vector<std::string> fNames;
 	std::vector<bool> fAnswered;
+	// Each name, and each as unrar shows it (without the blanks that end it), to its places.
+	std::unordered_map<std::string, std::vector<size_t>> fByName;
+	std::unordered_map<std::string, std::vector<size_t>> fByShown;
 };
 
 class RarScratchExtraction {

@@ -39,6 +39,80 @@ std::vector<std::string> requested_names(const BMessage* request)
 	return names;
 }
 
+std::vector<std::string> listed_paths(const BList& entries)
+{
+	std::vector<std::string> paths;
+	for (int32 i = 0; i < entries.CountItems(); i++)
+		paths.push_back(static_cast<ArchiveEntry*>(entries.ItemAt(i))->fPathStr);
+	return paths;
+}
+
+// Of the requested names, those no member of the listing answers; none when nothing is listed.
+std::vector<std::string> unlisted_names(const BList& entries,
+	const std::vector<std::string>& names)
+{
+	if (entries.IsEmpty())
+		return std::vector<std::string>();	// not listed: nothing to tell by
+	RarRequestedNames listed("", names);
+	for (const std::string& path : listed_paths(entries))
+		listed.Take(RarMemberArgument(path.c_str()).String());
+	return listed.Missing();
+}
+
+// One extraction's reading of unrar's lines: progress for each member extracted, and, where
+// named members were asked for, which of the names were answered; only those count where the
+// members were extracted through a scratch folder (patterns caught others too).
+class ExtractReader {
+public:
+	ExtractReader(BMessenger* progress, RarRequestedNames* requested, bool onlyRequested)
+		: fSender(progress), fRequested(requested), fOnlyRequested(onlyRequested)
+	{
+	}
+
+	status_t Read(FILE* output, volatile bool* cancel)
+	{
+		WholeLineReader reader(output, kExtractReadSize, cancel);
+		RarLineJoiner joiner({kExtracting, kCreating});
+		auto take = [this](const char* line) { Take(line); };
+		while (reader.Next()) {
+			const char* line = reader.Line();
+			if (starts_with(line, "Total errors:"))
+				fResult = RESULT_ERRORS_FOUND;
+			if (!reader.TooLong())
+				joiner.Feed(line, take);
+		}
+		joiner.End(take);
+		return reader.Cancelled() ? RESULT_CANCELLED : fResult;
+	}
+
+private:
+	void Take(const char* line)
+	{
+		RarMemberLine member;
+		if (ParseRarMemberLine(line, kCreating, member)) {
+			if (fRequested != nullptr)
+				fRequested->Take(member.name.String());
+			return;
+		}
+		if (!ParseRarMemberLine(line, kExtracting, member))
+			return;
+		// A member whose line has no "OK" failed; unrar says why on standard error.
+		if (!member.ok)
+			fResult = RESULT_ERRORS_FOUND;
+		bool named = fRequested != nullptr && fRequested->Take(member.name.String());
+		if (fOnlyRequested && !named)
+			return;	// caught by a pattern, not asked for
+		const char* leaf = LeafFromPath(member.name.String());
+		if (leaf[0] != '\0')
+			fSender.Send(leaf);
+	}
+
+	ProgressSender fSender;
+	RarRequestedNames* fRequested;
+	bool fOnlyRequested;
+	status_t fResult = RESULT_DONE;
+};
+
 }	// namespace
 
 status_t RarArchiver::Extract(entry_ref* destination, BMessage* request, BMessenger* progress,
@@ -49,7 +123,8 @@ status_t RarArchiver::Extract(entry_ref* destination, BMessage* request, BMessen
 		return checked;
 
 	BPath destinationPath(destination);
-	std::vector<std::string> names = requested_names(request);
+	std::vector<std::string> names = RarFoldedNames(requested_names(request),
+		listed_paths(fEntriesList));
 	bool patterns = false, unpassable = false;
 	for (const std::string& name : names) {
 		patterns = patterns || IsRarPattern(name.c_str());
@@ -84,7 +159,7 @@ status_t RarArchiver::Extract(entry_ref* destination, BMessage* request, BMessen
 	if (!list.ListArgument().empty())
 		fPipeMgr << "-scfl";
 	// After "--" a member name beginning with "-" is a name.
-	fPipeMgr << "--" << fArchivePath.Path();
+	fPipeMgr << "--" << ToolArchive().c_str();
 	if (!list.ListArgument().empty())
 		fPipeMgr << list.ListArgument().c_str();
 	for (const std::string& name : list.OnCommandLine())
@@ -93,20 +168,19 @@ status_t RarArchiver::Extract(entry_ref* destination, BMessage* request, BMessen
 
 	RarRun run;
 	RarRequestedNames requested(target, names);
-	fRequested = names.empty() ? nullptr : &requested;
-	fOnlyRequested = patterns;
 	// A member that "-o-", "-u" or "-f" passes over gets no line, and when they pass over all,
 	// unrar ends as if nothing matched: which names match is then the listing's to say.
 	bool skipping = !patterns && strcmp(overwrite, "-o+") != 0;
 	if (skipping)
 		run.Tolerate(10);
+	ExtractReader extraction(progress, names.empty() ? nullptr : &requested, patterns);
 	status_t result = run.Run(*this, [&](FILE* output) {
-		return ReadExtract(output, progress, cancel);
+		return extraction.Read(output, cancel);
 	});
-	fRequested = nullptr;
 	result = run.Judge(*this, result);
 	if (result == RESULT_DONE || result == RESULT_ERRORS_FOUND) {
-		for (const std::string& name : skipping ? UnlistedNames(names) : requested.Missing()) {
+		for (const std::string& name : skipping ? unlisted_names(fEntriesList, names)
+				: requested.Missing()) {
 			// unrar prints a name with a line end over two lines: the scratch folder tells.
 			if (patterns && scratch.Holds(name))
 				continue;
@@ -124,52 +198,9 @@ status_t RarArchiver::Extract(entry_ref* destination, BMessage* request, BMessen
 	return result;
 }
 
-std::vector<std::string> RarArchiver::UnlistedNames(const std::vector<std::string>& names)
-{
-	if (fEntriesList.IsEmpty())
-		return std::vector<std::string>();	// not listed: nothing to tell by
-	RarRequestedNames listed("", names);
-	for (int32 i = 0; i < fEntriesList.CountItems(); i++) {
-		ArchiveEntry* entry = static_cast<ArchiveEntry*>(fEntriesList.ItemAt(i));
-		listed.Take(RarMemberArgument(entry->fPathStr).String());
-	}
-	return listed.Missing();
-}
-
 status_t RarArchiver::ReadExtract(FILE* output, BMessenger* progress, volatile bool* cancel)
 {
-	status_t result = RESULT_DONE;
-	ProgressSender sender(progress);
-	auto take = [&](const char* line) {
-		RarMemberLine member;
-		if (ParseRarMemberLine(line, kCreating, member)) {
-			if (fRequested != nullptr)
-				fRequested->Take(member.name.String());
-			return;
-		}
-		if (!ParseRarMemberLine(line, kExtracting, member))
-			return;
-		// A member whose line has no "OK" failed; unrar says why on standard error.
-		if (!member.ok)
-			result = RESULT_ERRORS_FOUND;
-		bool named = fRequested != nullptr && fRequested->Take(member.name.String());
-		if (fOnlyRequested && !named)
-			return;	// caught by a pattern, not asked for
-		const char* leaf = LeafFromPath(member.name.String());
-		if (leaf[0] != '\0')
-			sender.Send(leaf);
-	};
-	WholeLineReader reader(output, kExtractReadSize, cancel);
-	RarLineJoiner joiner({kExtracting, kCreating});
-	while (reader.Next()) {
-		const char* line = reader.Line();
-		if (starts_with(line, "Total errors:"))
-			result = RESULT_ERRORS_FOUND;
-		if (!reader.TooLong())
-			joiner.Feed(line, take);
-	}
-	joiner.End(take);
-	return reader.Cancelled() ? RESULT_CANCELLED : result;
+	return ExtractReader(progress, nullptr, false).Read(output, cancel);
 }
 
 status_t RarArchiver::Test(char*& report, BMessenger* progress, volatile bool* cancel)
@@ -180,7 +211,7 @@ status_t RarArchiver::Test(char*& report, BMessenger* progress, volatile bool* c
 	fPipeMgr.FlushArgs();
 	fPipeMgr << fUnrarPath << "t";
 	AppendPassword(true);
-	fPipeMgr << "-idp" << fArchivePath.Path();
+	fPipeMgr << "-idp" << ToolArchive().c_str();
 
 	RarRun run;
 	status_t result = run.Run(*this, [&](FILE* output) {
@@ -217,12 +248,19 @@ status_t RarArchiver::ReadTest(FILE* output, char*& report, BMessenger* progress
 	BString collected;
 	ProgressSender sender(progress);
 	WholeLineReader reader(output, LineReader::kReadSize, cancel);
+	// unrar tests a link of a RAR 4 archive without a status: a line without one, followed at
+	// once by the next member's or by "All OK", is no failure (a failure is followed by its
+	// "Total errors", and unrar says why on standard error).
+	bool withoutStatus = false;
 	auto take = [&](const char* line) {
 		RarMemberLine member;
-		if (!ParseRarMemberLine(line, kTesting, member))
-			return;
-		if (!member.ok)
+		bool memberLine = ParseRarMemberLine(line, kTesting, member);
+		if (withoutStatus && !memberLine && strcmp(line, "All OK") != 0)
 			result = RESULT_ERRORS_FOUND;
+		withoutStatus = false;
+		if (!memberLine)
+			return;
+		withoutStatus = !member.ok;
 		if (member.name.EndsWith("/") || folders.count(member.name.String()) > 0)
 			return;
 		sender.Send(FinalPathComponent(member.name.String()));
@@ -240,6 +278,8 @@ status_t RarArchiver::ReadTest(FILE* output, char*& report, BMessenger* progress
 		joiner.Feed(rest, take);
 	}
 	joiner.End(take);
+	if (withoutStatus)
+		result = RESULT_ERRORS_FOUND;
 	if (reader.Cancelled())
 		result = RESULT_CANCELLED;
 	report = NewHandedText(collected);

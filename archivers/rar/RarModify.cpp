@@ -4,16 +4,20 @@
 #include "RarLines.h"
 #include "RarMenu.h"
 #include "RarOutcome.h"
+#include "RarVolumes.h"
 #include "RarWorkCopy.h"
 
 #include "ArchiveLock.h"
 #include "ArchiverCodes.h"
+#include "FileTree.h"
 #include "Progress.h"
+#include "ReplacementFile.h"
 #include "Requests.h"
 #include "SettingsMenu.h"
 #include "ToolRun.h"
 #include "WholeLines.h"
 
+#include <errno.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,6 +42,181 @@ bool is_damage_complaint(const char* text)
 		|| strstr(text, "archive header is corrupt") != nullptr
 		|| strstr(text, "ERROR: Bad archive") != nullptr;
 }
+
+// A volume set is never changed: rar says so when it is asked to.
+bool is_volume_refusal(const char* text)
+{
+	return strstr(text, "Cannot modify volume") != nullptr;
+}
+
+// The "volume size" of a files message: 0 for none, -1 when it is there but no size in bytes.
+int64 volume_size(const BMessage* files)
+{
+	type_code type;
+	if (files == nullptr || files->GetInfo("volume size", &type) != B_OK)
+		return 0;
+	int64 size = 0;
+	if (type != B_INT64_TYPE || files->FindInt64("volume size", &size) != B_OK || size <= 0)
+		return -1;
+	return size;
+}
+
+// Puts the volumes rar made in the work folder beside the archive asked for, under names of
+// their own ("NAME.part1.rar" ...), none of which may be there already. The first volume's
+// path goes to first; on a failure none is left.
+status_t commit_volumes(Archiver& archiver, const RarWorkCopy& work,
+	const std::vector<std::string>& volumes, const std::string& target, volatile bool* cancel,
+	std::string& first)
+{
+	if (!MayCommit(cancel))
+		return RESULT_CANCELLED;
+	std::vector<std::string> placed;
+	std::string problem;
+	for (const std::string& volume : volumes) {
+		std::string to = RarVolumeTarget(target, volume);
+		if (link((work.Folder() + "/" + volume).c_str(), to.c_str()) != 0) {
+			problem = errno == EEXIST ? to + " is there already"
+				: "cannot put " + to + " in place: " + strerror(errno);
+			break;
+		}
+		placed.push_back(to);
+	}
+	if (problem.empty() && !placed.empty()) {
+		first = placed.front();
+		return RESULT_DONE;
+	}
+	for (const std::string& path : placed)
+		unlink(path.c_str());
+	ReadErrorText(archiver, BString("rar: ") << (problem.empty() ? "rar wrote no volume"
+		: problem.c_str()) << "\n");
+	return RESULT_ERRORS_FOUND;
+}
+
+// One add's reading of rar's lines. A name that ends in blanks of its own cannot be told from
+// the padding: the request knows it. A member carried on into the next volume of a new set has
+// no status on its line; rar opens the next volume ("Creating archive NAME"), goes on with
+// "..." and the name, and gives the status where the member ends.
+class AddReader {
+public:
+	AddReader(BMessage* added, BMessenger* progress, const std::vector<std::string>& names)
+		: fAdded(added), fSender(progress)
+	{
+		for (const std::string& name : names)
+			if (!name.empty() && name.back() == ' ')
+				fBlankEnded.push_back(name);
+	}
+
+	status_t Read(RarArchiver& archiver, FILE* output, volatile bool* cancel)
+	{
+		WholeLineReader reader(output, LineReader::kReadSize, cancel);
+		while (reader.Next())
+			Take(archiver, reader.Line(), reader.TooLong());
+		if (fPending != kNone)
+			fResult = RESULT_ERRORS_FOUND;
+		return reader.Cancelled() ? RESULT_CANCELLED : fResult;
+	}
+
+private:
+	enum Pending { kNone, kAfterFailedLine, kAfterWarning, kInNextVolume };
+
+	void Take(RarArchiver& archiver, const char* line, bool tooLong)
+	{
+		RarMemberLine member;
+		bool memberLine = !tooLong && (ParseRarMemberLine(line, "Adding    ", member)
+			|| ParseRarMemberLine(line, "Updating  ", member));
+		bool volumeLine = IsRarVolumeLine(line);
+		bool between = line[0] == '\0' || strncmp(line, kRecoveryRecord,
+			strlen(kRecoveryRecord)) == 0;
+		// A member line without "OK" must be followed by a warning and then an "OK" line, or go
+		// on in the next volume.
+		switch (fPending) {
+			case kNone:
+				break;
+			case kAfterFailedLine:
+				if (volumeLine) {
+					fPending = kInNextVolume;
+					return;
+				}
+				if (between) {
+					fSkipped++;
+					return;
+				}
+				// Not a volume after all, when blank lines came first: the line after the
+				// member's held no warning.
+				fPending = fSkipped == 0 && holds_ignoring_case(line, "WARNING:") ? kAfterWarning
+					: kNone;
+				if (fPending == kAfterWarning)
+					return;
+				fResult = RESULT_ERRORS_FOUND;
+				break;
+			case kAfterWarning:
+				fPending = kNone;
+				if (!holds_ignoring_case(line, "OK"))
+					fResult = RESULT_ERRORS_FOUND;
+				if (!memberLine)
+					return;
+				break;
+			case kInNextVolume: {
+				RarMemberLine rest;
+				if (volumeLine || between)
+					return;
+				if (!tooLong && ParseRarMemberLine(line, kContinued, rest)) {
+					fPending = rest.ok ? kNone : kAfterFailedLine;
+					fSkipped = 0;
+					return;
+				}
+				fPending = kNone;
+				fResult = RESULT_ERRORS_FOUND;
+				break;
+			}
+		}
+		if (!memberLine) {
+			if (strstr(line, kHeaderComplaint) != nullptr) {
+				ReadErrorText(archiver, line);
+				fResult = RESULT_ARCHIVE_ERROR;
+			} else if (strncmp(line, "WARNING:", 8) == 0) {
+				// "WARNING: No files", "WARNING: Cannot open 1 file": not all was added.
+				ReadErrorText(archiver, line);
+				fResult = RESULT_ERRORS_FOUND;
+			}
+			return;
+		}
+		if (!member.ok) {
+			fPending = kAfterFailedLine;
+			fSkipped = 0;
+		}
+		// rar prints a folder without its "/"; the names are relative to the working folder
+		// it runs in, which is this process's.
+		const char* leaf = FinalPathComponent(member.name.String());
+		struct stat info;
+		bool folder = lstat(member.name.String(), &info) == 0 && S_ISDIR(info.st_mode);
+		if (leaf[0] != '\0' && leaf[strlen(leaf) - 1] != '/' && !folder)
+			fSender.Send(leaf);
+		if (fAdded != nullptr)
+			fAdded->AddString("path", WithTrailingBlanks(member.name));
+	}
+
+	BString WithTrailingBlanks(const BString& name) const
+	{
+		for (const std::string& original : fBlankEnded) {
+			size_t end = original.find_last_not_of(' ');
+			if (end != std::string::npos && original.compare(0, end + 1, name.String()) == 0
+				&& (size_t)name.Length() == end + 1)
+				return BString(original.c_str());
+		}
+		return name;
+	}
+
+	static constexpr const char* kRecoveryRecord = "Adding data recovery record";
+	static constexpr const char* kContinued = "...       ";
+
+	BMessage* fAdded;
+	ProgressSender fSender;
+	std::vector<std::string> fBlankEnded;
+	Pending fPending = kNone;
+	int fSkipped = 0;				// blank and recovery-record lines after a failed line
+	status_t fResult = RESULT_DONE;
+};
 
 // What rar could add is kept also when some files could not be read or found (6, 10): the
 // archive it wrote is sound. Its "non-fatal" 1 is a damaged archive it went on with, and the
@@ -70,6 +249,21 @@ status_t RarArchiver::Add(bool creating, const char* folder, BMessage* files, BM
 	status_t checked = CheckAdd(*this, creating, files);
 	if (checked != RESULT_DONE)
 		return checked;
+	if (!creating && RefuseVolumeSet() != RESULT_DONE)
+		return RESULT_NOT_SUPPORTED;
+	// Only a new archive is made in volumes.
+	int64 volumeSize = creating ? volume_size(files) : 0;
+	if (volumeSize < 0) {
+		ReadErrorText(*this, "rar: the volume size is no number of bytes above 0\n");
+		return RESULT_UNKNOWN_ERROR;
+	}
+	std::string target = fArchivePath.Path() != nullptr ? fArchivePath.Path() : "";
+	struct stat there;
+	if (volumeSize > 0 && lstat(target.c_str(), &there) == 0) {
+		ReadErrorText(*this, BString("rar: ") << target.c_str() << " is there already; a "
+			"volume set is made as a new archive\n");
+		return RESULT_ERRORS_FOUND;
+	}
 	ArchiveLock lock(*this, cancel);
 	if (lock.Result() != RESULT_DONE)
 		return lock.Result();
@@ -98,6 +292,8 @@ status_t RarArchiver::Add(bool creating, const char* folder, BMessage* files, BM
 	fPipeMgr.FlushArgs();
 	fPipeMgr << fRarPath << "a";
 	AppendAddSwitches();
+	if (volumeSize > 0)
+		fPipeMgr << (std::string("-v") + std::to_string((long long)volumeSize) + "b").c_str();
 	AppendPassword(false);
 	fPipeMgr << work.WorkFolderSwitch().c_str() << "--" << work.Path();
 	for (const std::string& name : names)
@@ -107,26 +303,32 @@ status_t RarArchiver::Add(bool creating, const char* folder, BMessage* files, BM
 	else if (folder != nullptr)
 		fPipeMgr.SetWorkingDirectory(folder);
 
-	// rar pads each name with blanks up to its status: a name that ends in blanks of its own
-	// is known by the request.
-	fBlankEnded.clear();
-	for (const std::string& name : names)
-		if (!name.empty() && name.back() == ' ')
-			fBlankEnded.push_back(name);
-
 	RarRun run;
+	AddReader reader(added, progress, names);
 	status_t result = run.Run(*this, [&](FILE* output) {
-		return ReadAdd(output, added, progress, cancel);
+		return reader.Read(*this, output, cancel);
 	});
 	if (result != RESULT_CANCELLED && result != -1) {
 		BString complaints = RarComplaints(run.Errors());
 		if (is_damage_complaint(complaints.String())) {
 			ReadErrorText(*this, complaints);
 			result = RESULT_ARCHIVE_ERROR;
+		} else if (is_volume_refusal(complaints.String())) {
+			RefuseVolumeSet();
+			result = RESULT_NOT_SUPPORTED;
 		} else
 			result = run.Judge(*this, result);
-		if (wrote_sound_archive(run.ExitStatus(), result) && work.CopyExists()) {
-			status_t committed = work.CommitFor(*this, cancel);
+		std::vector<std::string> volumes = volumeSize > 0
+			? RarMadeVolumes(work.Folder(), LeafOf(work.Path())) : std::vector<std::string>();
+		if (wrote_sound_archive(run.ExitStatus(), result)) {
+			std::string first;
+			status_t committed = RESULT_DONE;
+			if (volumes.size() > 1) {
+				committed = commit_volumes(*this, work, volumes, target, cancel, first);
+				if (committed == RESULT_DONE)
+					fArchivePath.SetTo(first.c_str());
+			} else if (work.CopyExists())
+				committed = work.CommitFor(*this, cancel);
 			if (committed != RESULT_DONE)
 				result = committed;
 		}
@@ -142,67 +344,23 @@ status_t RarArchiver::Add(bool creating, const char* folder, BMessage* files, BM
 	return result;
 }
 
-BString RarArchiver::WithTrailingBlanks(const BString& name) const
-{
-	for (const std::string& original : fBlankEnded) {
-		size_t end = original.find_last_not_of(' ');
-		if (end != std::string::npos && original.compare(0, end + 1, name.String()) == 0
-			&& (size_t)name.Length() == end + 1)
-			return BString(original);
-	}
-	return name;
-}
-
 status_t RarArchiver::ReadAdd(FILE* output, BMessage* added, BMessenger* progress,
 	volatile bool* cancel)
 {
-	enum { kNone, kAfterFailedLine, kAfterWarning } pending = kNone;
-	status_t result = RESULT_DONE;
-	ProgressSender sender(progress);
-	WholeLineReader reader(output, LineReader::kReadSize, cancel);
-	RarMemberLine member;
-	while (reader.Next()) {
-		const char* line = reader.Line();
-		bool memberLine = !reader.TooLong() && (ParseRarMemberLine(line, "Adding    ", member)
-			|| ParseRarMemberLine(line, "Updating  ", member));
-		// A member line without "OK" must be followed by a warning and then an "OK" line.
-		if (pending == kAfterFailedLine) {
-			pending = holds_ignoring_case(line, "WARNING:") ? kAfterWarning : kNone;
-			if (pending == kNone)
-				result = RESULT_ERRORS_FOUND;
-			else
-				continue;
-		} else if (pending == kAfterWarning) {
-			pending = kNone;
-			if (!holds_ignoring_case(line, "OK"))
-				result = RESULT_ERRORS_FOUND;
-			if (!memberLine)
-				continue;
-		}
-		if (!memberLine) {
-			if (strstr(line, kHeaderComplaint) != nullptr) {
-				ReadErrorText(*this, line);
-				result = RESULT_ARCHIVE_ERROR;
-			} else if (strncmp(line, "WARNING:", 8) == 0) {
-				// "WARNING: No files", "WARNING: Cannot open 1 file": not all was added.
-				ReadErrorText(*this, line);
-				result = RESULT_ERRORS_FOUND;
-			}
-			continue;
-		}
-		if (!member.ok)
-			pending = kAfterFailedLine;
-		// rar prints a folder without its "/"; the names are relative to the working folder
-		// it runs in, which is this process's.
-		const char* leaf = FinalPathComponent(member.name.String());
-		struct stat info;
-		bool folder = lstat(member.name.String(), &info) == 0 && S_ISDIR(info.st_mode);
-		if (leaf[0] != '\0' && leaf[strlen(leaf) - 1] != '/' && !folder)
-			sender.Send(leaf);
-		if (added != nullptr)
-			added->AddString("path", WithTrailingBlanks(member.name));
-	}
-	if (pending != kNone)
-		result = RESULT_ERRORS_FOUND;
-	return reader.Cancelled() ? RESULT_CANCELLED : result;
+	return AddReader(added, progress, std::vector<std::string>()).Read(*this, output, cancel);
+}
+
+std::string RarArchiver::ToolArchive() const
+{
+	return RarVolumeNames(fArchivePath.Path() != nullptr ? fArchivePath.Path() : "").First();
+}
+
+status_t RarArchiver::RefuseVolumeSet()
+{
+	const char* path = fArchivePath.Path() != nullptr ? fArchivePath.Path() : "";
+	if (!fVolumeSet && !RarVolumeNames(path).InSet())
+		return RESULT_DONE;
+	ReadErrorText(*this, BString("rar: ") << path << " is a volume of a set; rar changes no "
+		"volume set\n");
+	return RESULT_NOT_SUPPORTED;
 }

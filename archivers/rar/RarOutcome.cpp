@@ -62,6 +62,22 @@ status_t JudgeRarRun(Archiver& archiver, status_t textResult, const BString& err
 	}
 	if (IsRarPasswordComplaint(errorStream.String()) || exitStatus == 11)
 		return RESULT_PASSWORD_ERROR;
+	// "Write error in the file NAME [R]etry, [A]bort": a full disk, most often; the tool's own
+	// reason before it may be that of another call.
+	int32 writeError = errorStream.FindFirst("Write error in the file ");
+	if (writeError >= 0) {
+		BString file(errorStream.String() + writeError + strlen("Write error in the file "));
+		int32 question = file.FindFirst(" [R]etry");
+		if (question < 0)
+			question = file.FindFirst("\n");
+		if (question >= 0)
+			file.Truncate(question);
+		BString why("rar: could not write ");
+		why << file << " (is the disk full?)\n";
+		ReadErrorText(archiver, why);
+		if (result == RESULT_DONE)
+			result = RESULT_ERRORS_FOUND;
+	}
 	if (exitStatus != 0 && result == RESULT_DONE) {
 		char text[128];
 		if (exitStatus < 0)
@@ -99,7 +115,9 @@ status_t RarRun::Run(Archiver& archiver, ToolRun::Parser parser, bool runToEnd)
 
 status_t RarRun::Judge(Archiver& archiver, status_t textResult, const char* tolerated) const
 {
-	int exitStatus = fMayAskPassword && fExitStatus == 255 ? 11 : fExitStatus;
+	// 255 is any question the tool could not ask; only a password prompt makes it a password.
+	bool askedPassword = fErrors.FindFirst("Enter password") >= 0;
+	int exitStatus = fMayAskPassword && fExitStatus == 255 && askedPassword ? 11 : fExitStatus;
 	if (exitStatus == fTolerated)
 		exitStatus = 0;
 	return JudgeRarRun(archiver, textResult, fErrors, exitStatus, tolerated);

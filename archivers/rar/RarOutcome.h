@@ -15,7 +15,8 @@ BString RarComplaints(const BString& errorStream, const char* tolerated = nullpt
 // what the tool wrote on standard error (its complaints go to ErrorText); exitStatus
 // ToolRun's. A
 // password complaint or exit 11 is RESULT_PASSWORD_ERROR; other complaints, or an exit status
-// other than 0 that the text did not explain, RESULT_ERRORS_FOUND with a line telling why.
+// other than 0 that the text did not explain, RESULT_ERRORS_FOUND with a line telling why (a
+// write error: which file, and that the disk may be full).
 // rar's exit statuses: 0 done, 1 non-fatal errors, 2 fatal error, 3 CRC error or damaged
 // data, 4 locked archive, 5 write error, 6 open error, 7 wrong switch, 8 out of memory,
 // 9 cannot create, 10 nothing matched, 11 wrong password, 255 stopped (at a prompt it could
@@ -31,7 +32,8 @@ public:
 	status_t Run(Archiver& archiver, ToolRun::Parser parser, bool runToEnd = false);
 	// JudgeRarRun of the run. A tool that was handed no password ("-p" or "-p-") asks for one
 	// when the archive's headers are encrypted, and with nothing to read on standard input
-	// gives up (255): that is a missing password.
+	// gives up (255): that is a missing password. Any other question it gives up at (255 after
+	// "Write error ... [R]etry, [A]bort" on a full disk) is not.
 	status_t Judge(Archiver& archiver, status_t textResult, const char* tolerated = nullptr) const;
 	// An exit status that is no failure in this run.
 	void Tolerate(int exitStatus) { fTolerated = exitStatus; }

@@ -205,6 +205,9 @@ TEST_F(RarExtractTest, TestReportsEveryLineAndTheErrors)
 			"errraw \\nbig.bin              - checksum error\nexit 3", RESULT_ERRORS_FOUND,
 			{"a b.txt", "sub", "big.bin"}, "Total errors: 1\n\nbig.bin              - checksum "
 			"error\n"},
+		{"a link of a RAR 4 archive, tested without a status", kLines
+			+ "out Testing     testlink                \nout Testing     b    OK \nout All OK",
+			RESULT_DONE, {"a b.txt", "sub", "testlink", "b"}, "All OK\n"},
 		{"error text alone", kLines + "out All OK\nerr something went wrong",
 			RESULT_ERRORS_FOUND, {"a b.txt", "sub"}, "All OK\n\nsomething went wrong\n"},
 		{"wrong password", kLines + "out Total errors: 2\nerrraw \\nIncorrect password for "
@@ -250,4 +253,107 @@ TEST_F(RarExtractTest, CancelEndsTheToolAtOnce)
 	EXPECT_EQ(RESULT_CANCELLED, Rar()->Extract(&fOut, nullptr, progress.Messenger(), &cancel));
 	EXPECT_LT(time(nullptr) - start, 10);
 	EXPECT_TRUE(ChildProcesses().empty());
+}
+
+TEST_F(RarExtractTest, MembersCarriedIntoTheNextVolume)
+{
+	// As unrar prints them: no status where the member goes on, the next volume named, "..."
+	// and the name again, the status where it ends.
+	const std::string kAcross =
+		"out \nout Extracting from set.part1.rar\nout \n"
+		"out Creating    /o/vols                                                    OK\n"
+		"out Extracting  /o/vols/big.txt                                          \n"
+		"out \nout Extracting from set.part2.rar\nout \n"
+		"out ...         vols/big.txt                                             \n"
+		"out \nout Extracting from set.part3.rar\nout \n"
+		"out ...         vols/big.txt                                             OK \n"
+		"out Extracting  /o/vols/small.txt                                        OK \n";
+	struct Case {
+		const char* what;
+		std::string script;
+		status_t expected;
+		Args progress;
+	} cases[] = {
+		{"a whole set", kAcross + "out All OK", RESULT_DONE, {"big.txt", "small.txt"}},
+		{"a volume missing", "out \nout Extracting from set.part1.rar\nout \n"
+			"out Extracting  /o/vols/big.txt                                          \n"
+			"out \nout Extracting from set.part2.rar\nout \n"
+			"out ...         vols/big.txt                                             \n"
+			"out Total errors: 1\nerrraw \\nCannot find volume /x/set.part3.rar\nexit 3",
+			RESULT_ERRORS_FOUND, {"big.txt"}},
+	};
+	for (const Case& c : cases) {
+		fStandIn.Script("unrar", c.script);
+		ProgressRecorder progress;
+		Rar()->ClearErrorText();
+		EXPECT_EQ(c.expected, Rar()->Extract(&fOut, nullptr, progress.Messenger(), nullptr))
+			<< c.what << Rar()->ErrorText();
+		EXPECT_EQ(c.progress, progress.Texts()) << c.what;
+	}
+	EXPECT_NE(nullptr, strstr(Rar()->ErrorText(), "Cannot find volume /x/set.part3.rar"));
+
+	// The test reads them alike.
+	fStandIn.Script("unrar", "out \nout \nout \nout \nout Testing archive set.part1.rar\nout \n"
+		"out Testing     vols/big.txt                                             \nout \n"
+		"out Testing archive set.part2.rar\nout \n"
+		"out ...         vols/big.txt                                             OK \n"
+		"out Testing     vols/small.txt                                           OK \nout All OK");
+	ProgressRecorder tested;
+	char* report = nullptr;
+	EXPECT_EQ(RESULT_DONE, Rar()->Test(report, tested.Messenger(), nullptr));
+	delete[] report;
+	EXPECT_EQ((Args{"big.txt", "small.txt"}), tested.Texts());
+}
+
+TEST_F(RarExtractTest, ASetIsExtractedAndTestedFromItsFirstVolume)
+{
+	for (const char* leaf : {"set.part1.rar", "set.part2.rar"})
+		WriteFile(fDir / leaf, "Rar!\x1a\x07\x01");
+	PointAt(fDir / "set.part2.rar");
+	ProgressRecorder progress;
+	EXPECT_EQ(RESULT_DONE, Rar()->Extract(&fOut, nullptr, progress.Messenger(), nullptr));
+	EXPECT_EQ((Args{"x", "-idp", "-c-", "-o+", "-p-", "--", fDir / "set.part1.rar", Out()}),
+		LastArgs());
+	char* report = nullptr;
+	EXPECT_EQ(RESULT_DONE, Rar()->Test(report, progress.Messenger(), nullptr));
+	delete[] report;
+	EXPECT_EQ((Args{"t", "-p-", "-idp", fDir / "set.part1.rar"}), LastArgs());
+}
+
+TEST_F(RarExtractTest, EveryMemberOfAFolderAskedForIsAskedForAsTheFolder)
+{
+	// unrar matches each member against every name it is given: thousands of names cost
+	// minutes, their folder a moment. Folder names ending in a blank stay on the command line,
+	// where the arguments show what unrar was asked for.
+	WriteFile(fDir / "listing", OneLineListing(
+		" -rw-r--r--         1         1 100%  2024-03-05 14:07  11111111  d /a \n"
+		" -rw-r--r--         1         1 100%  2024-03-05 14:07  11111111  d /b \n"
+		" -rw-r--r--         1         1 100%  2024-03-05 14:07  11111111  d /e /c \n"
+		" drwxr-xr-x         0         0   0%  2024-03-05 14:07  00000000  d /e \n"
+		" -rw-r--r--         1         1 100%  2024-03-05 14:07  11111111  top \n"
+		" -rw-r--r--         1         1 100%  2024-03-05 14:07  11111111  other \n"));
+	fStandIn.Script("unrar", "outfile " + fDir / "listing");
+	ASSERT_EQ(RESULT_DONE, Rar()->Open(&Rar()->fArchiveRef, nullptr));
+	fStandIn.Script("unrar", "");
+	struct Case {
+		Args request;
+		Args asked;		// after the archive, before the destination
+	} cases[] = {
+		{{"d /a ", "d /b ", "d /e /c ", "top "}, {"d ", "top "}},
+		{{"d /e /c ", "d /a "}, {"d /e ", "d /a "}},
+		{{"d /a ", "d /e /c "}, {"d /a ", "d /e "}},
+		{{"d /a ", "d /b ", "d /e /c ", "d /e /", "top ", "other "}, {}},
+		{{"d /a ", "d /b ", "d /e /c ", "top ", "other ", "not listed "},
+			{"d ", "top ", "other ", "not listed "}},
+	};
+	for (const Case& c : cases) {
+		BMessage request = PathsMessage(c.request);
+		Rar()->Extract(&fOut, &request, nullptr, nullptr);
+		Args args = LastArgs();
+		Args asked;
+		for (size_t i = 0; i + 1 < args.size(); i++)
+			if (args[i] == Archive())
+				asked.assign(args.begin() + i + 1, args.end() - 1);
+		EXPECT_EQ(c.asked, asked) << c.request.size();
+	}
 }

@@ -126,7 +126,10 @@ TEST_F(RarContractTest, OpenStatuses)
 		{"the older header complaint alone", "err - the file header is corrupt", RESULT_DONE,
 			false},
 		{"encrypted headers, no password: unrar gives up at its prompt",
-			"out Program aborted\nexit 255", RESULT_PASSWORD_ERROR, true},
+			"errraw \\nEnter password (will not be echoed) for x.rar: \nout Program aborted\n"
+			"exit 255", RESULT_PASSWORD_ERROR, true},
+		{"another question it could not ask is no password",
+			"out Program aborted\nexit 255", RESULT_ERRORS_FOUND, false},
 		{"encrypted headers, wrong password", "errraw \\nIncorrect password for x.rar\nexit 11",
 			RESULT_PASSWORD_ERROR, true},
 		{"not an archive", "out /x/my archive.rar is not RAR archive", RESULT_ERRORS_FOUND,
@@ -174,4 +177,161 @@ TEST_F(RarContractTest, CapabilitiesAndTools)
 	setenv("PATH", onlyRar.BinDir().c_str(), 1);
 	LoadedAddon without("fmt_rar");
 	EXPECT_EQ(RESULT_BINARY_MISSING, without->fError);
+}
+
+TEST_F(RarContractTest, ListingsOfArchivesMadeByOtherPrograms)
+{
+	// What unrar prints for them: DOS attributes right-aligned in their column (WinRAR), and a
+	// set's volumes, a table each, with members split across them.
+	fStandIn.Script("unrar", "outfile " + Fixture("listing-windows.txt"));
+	EXPECT_EQ(RESULT_DONE, Rar()->Open(&Rar()->fArchiveRef, nullptr)) << Rar()->ErrorText();
+	ExpectEntries({
+		{"testdir/test.txt", false, "16", "16", "97D612F1", "", "2011-08-18 12:11"},
+		{"test.txt", false, "16", "16", "97D612F1", "", "2011-08-18 12:11"},
+		{"testshortcut.lnk", false, "441", "441", "5B5CD737", "", "2011-08-18 12:14"},
+		{"testdir/", true, "0", "0", "00000000", "", "2011-08-18 12:11"},
+		{"testemptydir/", true, "0", "0", "00000000", "", "2011-08-18 12:11"},
+	}, Rar());
+	for (const char* fixture : {"listing-volumes.txt", "listing-volumes-rar5.txt"}) {
+		Rar()->ClearEntries();
+		fStandIn.Script("unrar", "outfile " + Fixture(fixture));
+		EXPECT_EQ(RESULT_DONE, Rar()->Open(&Rar()->fArchiveRef, nullptr)) << fixture;
+	}
+	// Each member once, with its whole size, the packed sizes of its pieces added up and the
+	// checksum of its last piece.
+	Rar()->ClearEntries();
+	fStandIn.Script("unrar", "outfile " + Fixture("listing-volumes.txt"));
+	Rar()->Open(&Rar()->fArchiveRef, nullptr);
+	ExpectEntries({
+		{"vols/bigfile.txt", false, "205000", "205000", "509AD74C", "", "2016-05-24 11:42"},
+		{"vols/smallfile.txt", false, "2050", "2050", "D08A1F86", "", "2016-05-24 11:42"},
+	}, Rar());
+	// A member running through four volumes of a solid RAR 5 set.
+	Rar()->ClearEntries();
+	fStandIn.Script("unrar", "outfile " + Fixture("listing-volumes-rar5.txt"));
+	Rar()->Open(&Rar()->fArchiveRef, nullptr);
+	std::vector<Expected> got = Entries(Rar());
+	ASSERT_EQ(9u, got.size());
+	EXPECT_EQ("elf-Linux-ARMv7-ls", got.back().path);
+	EXPECT_EQ("90808", got.back().size);
+	EXPECT_EQ("40916", got.back().packed);
+	EXPECT_EQ("886F91EB", got.back().crc);
+}
+
+TEST_F(RarContractTest, OneLineRowsOfEveryForm)
+{
+	struct Case {
+		const char* what;
+		std::string rows;
+		std::vector<Expected> entries;
+	} cases[] = {
+		{"DOS letters, hidden and read-only", "    ..A..HR        11        11 100%  2019-05-09 "
+			"21:22  1D109F2E  ro_hidden.txt\n    ...D.H.         0         0   0%  2019-05-09 "
+			"20:23  00000000  dir_hidden\n", {
+			{"ro_hidden.txt", false, "11", "11", "1D109F2E", "", "2019-05-09 21:22"},
+			{"dir_hidden/", true, "0", "0", "00000000", "", "2019-05-09 20:23"}}},
+		{"no attributes at all", "                  5         5 100%  2024-03-05 14:07  "
+			"11111111  plain\n", {
+			{"plain", false, "5", "5", "11111111", "", "2024-03-05 14:07"}}},
+		{"an encrypted DOS member", "*   ..A....         7        16 228%  2024-03-05 14:07  "
+			"22222222  locked\n", {
+			{"locked", false, "7", "16", "22222222", "", "2024-03-05 14:07"}}},
+		{"no time", " -rw-rw-rw-      2048        58   2%  ?\?\?\?-?\?-?\? ?\?:?\?  C5B7E6A2  "
+			"stest1.txt\n", {
+			{"stest1.txt", false, "2048", "58", "C5B7E6A2", "", ""}}},
+		{"a size wider than its column", " -rw-r--r-- 5000000000   4000000  0%  2024-03-05 14:07"
+			"  33333333  huge\n", {
+			{"huge", false, "5000000000", "4000000", "33333333", "", "2024-03-05 14:07"}}},
+		{"a name with line ends", " -rw-r--r--         2         2 100%  2024-03-05 14:07  "
+			"46EA081F  new\nline\n\n -rw-r--r--         2         2 100%  2024-03-05 14:07  "
+			"5FF1395E  plain\n", {
+			{"new\nline\n", false, "2", "2", "46EA081F", "", "2024-03-05 14:07"},
+			{"plain", false, "2", "2", "5FF1395E", "", "2024-03-05 14:07"}}},
+		{"the rest of a split member missing", " -rw-r--r--       100        40  -->  2024-03-05 "
+			"14:07  44444444  cut\n", {
+			{"cut", false, "100", "40", "44444444", "", "2024-03-05 14:07"}}},
+	};
+	for (const Case& c : cases) {
+		Rar()->ClearEntries();
+		WriteFile(fDir / "listing", OneLineListing(c.rows));
+		fStandIn.Script("unrar", "outfile " + fDir / "listing");
+		EXPECT_EQ(RESULT_DONE, Rar()->Open(&Rar()->fArchiveRef, nullptr)) << c.what;
+		SCOPED_TRACE(c.what);
+		ExpectEntries(c.entries, Rar());
+		if (c.entries.size() == 1 && c.entries[0].date.empty()) {
+			EXPECT_EQ(0, static_cast<ArchiveEntry*>(Rar()->fEntriesList.ItemAt(0))->fDateTime);
+		}
+	}
+	EXPECT_TRUE(Rar()->fPasswordRequired);
+}
+
+TEST_F(RarContractTest, TheMethodColumnIsHiddenWhereUnrarLeavesItEmpty)
+{
+	BList columns;
+	const char* names[] = {"Name", "Size", "Packed", "Ratio", "Path", "Date", "Method", "CRC"};
+	for (const char* name : names)
+		columns.AddItem(const_cast<char*>(name));
+	fStandIn.Script("unrar", "outfile " + Fixture("listing-one-line.txt"));
+	Rar()->Open(&Rar()->fArchiveRef, nullptr);
+	BList hidden = Rar()->HiddenColumns(&columns);
+	ASSERT_EQ(1, hidden.CountItems());
+	EXPECT_STREQ("Method", static_cast<const char*>(hidden.ItemAt(0)));
+	// The older listing fills it.
+	Rar()->ClearEntries();
+	fStandIn.Script("unrar", "outfile " + Fixture("listing-two-line.txt"));
+	Rar()->Open(&Rar()->fArchiveRef, nullptr);
+	EXPECT_EQ(0, Rar()->HiddenColumns(&columns).CountItems());
+}
+
+TEST_F(RarContractTest, AnyVolumeOpensTheSetFromItsFirst)
+{
+	for (const char* leaf : {"set.part01.rar", "set.part02.rar", "set.part03.rar", "old.rar",
+			"old.r00", "old.r01", "plain.rar"})
+		WriteFile(fDir / leaf, "Rar!\x1a\x07\x01");
+	struct Case {
+		const char* named;
+		const char* listed;
+		bool allVolumes;
+	} cases[] = {
+		{"set.part02.rar", "set.part01.rar", true},
+		{"set.part03.rar", "set.part01.rar", true},
+		{"set.part01.rar", "set.part01.rar", true},
+		{"old.r01", "old.rar", true},
+		{"old.rar", "old.rar", true},
+		{"plain.rar", "plain.rar", false},
+	};
+	for (const Case& c : cases) {
+		PointAt(fDir / c.named);
+		fStandIn.Script("unrar", "");
+		EXPECT_EQ(RESULT_DONE, Rar()->Open(&Rar()->fArchiveRef, nullptr)) << c.named;
+		Args expected = {"v", "-c-"};
+		if (c.allVolumes)
+			expected.push_back("-v");
+		expected.push_back(fDir / c.listed);
+		EXPECT_EQ(expected, LastArgs()) << c.named;
+		EXPECT_STREQ((fDir / c.named).c_str(), Rar()->fArchivePath.Path()) << "as named";
+	}
+	// A volume its name does not tell is listed again, every volume.
+	PointAt(fDir / "plain.rar");
+	fStandIn.Script("unrar", "outfile " + Fixture("listing-volumes.txt"));
+	size_t before = fStandIn.Calls().size();
+	Rar()->ClearEntries();
+	EXPECT_EQ(RESULT_DONE, Rar()->Open(&Rar()->fArchiveRef, nullptr));
+	ASSERT_EQ(before + 2, fStandIn.Calls().size());
+	EXPECT_EQ((Args{"v", "-c-", "-v", fDir / "plain.rar"}), LastArgs());
+	EXPECT_EQ(2, Rar()->fEntriesList.CountItems()) << "the first run's entries are gone";
+
+	// The first volume missing: the named one is listed, and the missing one named.
+	WriteFile(fDir / "gone.part2.rar", "Rar!\x1a\x07\x01");
+	PointAt(fDir / "gone.part2.rar");
+	WriteFile(fDir / "listing", OneLineListing(" -rw-r--r--       100        60  <--  "
+		"2024-03-05 14:07  44444444  split\n", "RAR 5, volume 2"));
+	fStandIn.Script("unrar", "outfile " + fDir / "listing");
+	Rar()->ClearEntries();
+	Rar()->ClearErrorText();
+	EXPECT_EQ(RESULT_ERRORS_FOUND, Rar()->Open(&Rar()->fArchiveRef, nullptr));
+	EXPECT_EQ((Args{"v", "-c-", "-v", fDir / "gone.part2.rar"}), LastArgs());
+	EXPECT_NE(std::string::npos, std::string(Rar()->ErrorText()).find(fDir / "gone.part1.rar"))
+		<< Rar()->ErrorText();
+	EXPECT_EQ(1, Rar()->fEntriesList.CountItems());
 }

@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+#include <functional>
+
 namespace {
 
 // Add's arguments with the work copy's path (random) in a known form: "WORK" for the copy,
@@ -271,4 +273,124 @@ TEST_F(RarModifyTest, MenuAsBuilt)
 	// Marking in a radio submenu unmarks the rest.
 	menu->FindItem("Freshen existing files, create none")->SetMarked(true);
 	EXPECT_FALSE(menu->FindItem("Always overwrite (Default)")->IsMarked());
+}
+
+TEST_F(RarModifyTest, AFullDiskIsNoPasswordError)
+{
+	// rar asks whether to retry, meets no answer and gives up (255): only a password prompt
+	// makes that a password error.
+	const std::string kWriteError = "out Adding    big.bin                          \nout \n"
+		"out Program aborted\nerrraw \\nNo such file or directoryWrite error in the file "
+		"__rar_1.rartemp [R]etry, [A]bort \nexit 255";
+	const std::string kPrompt = "errraw \\nEnter password (will not be echoed) for x.rar: \n"
+		"out Program aborted\nexit 255";
+	struct Case {
+		const char* what;
+		std::string script;
+		status_t expected;
+		const char* because;
+	} cases[] = {
+		{"a full disk", kWriteError, RESULT_ERRORS_FOUND, "could not write __rar_1.rartemp "
+			"(is the disk full?)"},
+		{"a password prompt", kPrompt, RESULT_PASSWORD_ERROR, ""},
+	};
+	for (const Case& c : cases) {
+		fStandIn.Script("rar", c.script);
+		Rar()->ClearErrorText();
+		EXPECT_EQ(c.expected, AddFiles({"big.bin"})) << c.what;
+		EXPECT_NE(nullptr, strstr(Rar()->ErrorText(), c.because)) << Rar()->ErrorText();
+		TempDir temp;
+		std::string text = "c";
+		Rar()->ClearErrorText();
+		EXPECT_EQ(c.expected, Rar()->SetComment(&text[0], temp.Path().c_str())) << c.what;
+		EXPECT_NE(nullptr, strstr(Rar()->ErrorText(), c.because)) << Rar()->ErrorText();
+	}
+}
+
+TEST_F(RarModifyTest, AddLinesOfANewVolumeSet)
+{
+	// rar goes on with a member in the next volume: "..." and the name, the status where the
+	// member ends.
+	fStandIn.Script("rar", "out Creating archive work.rar\nout \n"
+		"out Adding    big.bin                                     \b\b\b\b    \n"
+		"out Adding data recovery record     \nout \nout Creating archive work.part2.rar\nout \n"
+		"out ...       big.bin                                     \b\b\b\b    \nout \n"
+		"out Creating archive work.part3.rar\nout \n"
+		"out ...       big.bin                                      OK \n"
+		"out Adding    small.txt                                    OK \nout Done");
+	BMessage added;
+	ProgressRecorder progress;
+	EXPECT_EQ(RESULT_DONE, AddFiles({"big.bin", "small.txt"}, &added, progress.Messenger()))
+		<< Rar()->ErrorText();
+	EXPECT_EQ((Args{"big.bin", "small.txt"}), StringsOf(added));
+	EXPECT_EQ((Args{"big.bin", "small.txt"}), progress.Texts());
+	// Blank lines after a failed member line are no volume when none follows.
+	fStandIn.Script("rar", "out Adding    a\nout \nout WARNING: x\nout OK");
+	EXPECT_EQ(RESULT_ERRORS_FOUND, AddFiles({"a"}));
+	fStandIn.Script("rar", "out Adding    a\nout \nout Creating archive w.part2.rar\nout Done");
+	EXPECT_EQ(RESULT_ERRORS_FOUND, AddFiles({"a"}));
+}
+
+TEST_F(RarModifyTest, CreateInVolumesOfTheSizeAsked)
+{
+	std::string wanted = fDir / "new.rar";
+	BPath path(wanted.c_str());
+	BMessage files = PathsMessage({"a"});
+	files.AddInt64("volume size", 100000);
+	EXPECT_EQ(RESULT_DONE, Rar()->Create(&path, (fDir / "src").c_str(), &files, nullptr,
+		nullptr, nullptr)) << Rar()->ErrorText();
+	EXPECT_EQ((Args{"a", "-ol", "-c-", "-ow", "-idp", "-o+", "-m3", "-s-", "-mm", "-rr", "-r0",
+		"-v100000b", "-wTEMP", "--", "WORK", "a"}), WithWorkCopy(LastArgs(), wanted));
+
+	// A size that is none, and a set over an archive already there, are refused before rar runs.
+	WriteFile(fDir / "there.rar", "Rar!");
+	struct Case {
+		const char* what;
+		std::string archive;
+		std::function<void(BMessage&)> size;
+		status_t expected;
+	} cases[] = {
+		{"zero", wanted, [](BMessage& m) { m.AddInt64("volume size", 0); },
+			RESULT_UNKNOWN_ERROR},
+		{"below zero", wanted, [](BMessage& m) { m.AddInt64("volume size", -5); },
+			RESULT_UNKNOWN_ERROR},
+		{"not an int64", wanted, [](BMessage& m) { m.AddInt32("volume size", 1000); },
+			RESULT_UNKNOWN_ERROR},
+		{"over an archive", fDir / "there.rar",
+			[](BMessage& m) { m.AddInt64("volume size", 1000); }, RESULT_ERRORS_FOUND},
+	};
+	for (const Case& c : cases) {
+		size_t before = fStandIn.Calls().size();
+		BPath at(c.archive.c_str());
+		BMessage some = PathsMessage({"a"});
+		c.size(some);
+		EXPECT_EQ(c.expected, Rar()->Create(&at, (fDir / "src").c_str(), &some, nullptr,
+			nullptr, nullptr)) << c.what;
+		EXPECT_EQ(before, fStandIn.Calls().size()) << c.what;
+	}
+	EXPECT_EQ("Rar!", ReadFile(fDir / "there.rar"));
+}
+
+TEST_F(RarModifyTest, AVolumeSetIsNeverChanged)
+{
+	for (const char* leaf : {"set.part1.rar", "set.part2.rar"})
+		WriteFile(fDir / leaf, "Rar!\x1a\x07\x01");
+	TempDir temp;
+	std::string text = "c";
+	for (const char* leaf : {"set.part1.rar", "set.part2.rar"}) {
+		PointAt(fDir / leaf);
+		Rar()->ClearErrorText();
+		EXPECT_EQ(RESULT_NOT_SUPPORTED, AddFiles({"a"})) << leaf;
+		EXPECT_NE(nullptr, strstr(Rar()->ErrorText(), "is a volume of a set"))
+			<< Rar()->ErrorText();
+		EXPECT_EQ(RESULT_NOT_SUPPORTED, Rar()->SetComment(&text[0], temp.Path().c_str()));
+		char* report = nullptr;
+		EXPECT_EQ(RESULT_NOT_SUPPORTED, Rar()->Delete(report, nullptr, nullptr, nullptr));
+	}
+	EXPECT_TRUE(fStandIn.Calls().empty());
+	// rar's own refusal, where the names did not tell.
+	PointAt(Archive());
+	fStandIn.Script("rar", "out Program aborted\nerr ERROR: Cannot modify volume\nexit 4");
+	EXPECT_EQ(RESULT_NOT_SUPPORTED, AddFiles({"a"}));
+	EXPECT_EQ("Rar!\x1a\x07\x01", ReadFile(Archive()));
 }

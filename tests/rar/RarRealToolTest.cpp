@@ -212,8 +212,9 @@ TEST_F(RarRealToolTest, NamesUnrarCannotBeGivenStillExtractThatMemberOnly)
 		WriteFile(fDir / ("odd/" + std::string(name)), Content(name));
 	std::string archive = fDir / "odd.rar";
 	ASSERT_EQ(0, ShellIn(fDir / "odd", "rar a -idq " + Quote(archive) + " ."));
-	// unrar lists the name with a line end over two lines: the second is of no known form.
-	Listed(archive, RESULT_ERRORS_FOUND);
+	// unrar lists the name with a line end over two lines, as it is.
+	EXPECT_EQ((std::set<std::string>{"new\nline", "new", "line", "@x ", "@x", "other"}),
+		Listed(archive));
 	for (const Names& request : {Names{"new\nline"}, Names{"@x "}, Names{"@x ", "other"}}) {
 		std::string out = NewFolder("odd");
 		entry_ref ref = RefFor(out);

@@ -48,3 +48,11 @@ std::string ErrLines(const std::string& text)
 			: std::string(1, c);
 	return escaped;
 }
+
+std::string OneLineListing(const std::string& rows, const std::string& details)
+{
+	const std::string kRule = "----------- ---------  -------- ----- ---------- -----  --------  "
+		"----\n";
+	return "\nArchive: x.rar\nDetails: " + details + "\n\n Attributes      Size    Packed Ratio"
+		"    Date    Time   Checksum  Name\n" + kRule + rows + kRule;
+}

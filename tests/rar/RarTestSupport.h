@@ -34,6 +34,10 @@ protected:
 	std::unique_ptr<LoadedAddon> fAddon;
 };
 
+// Today's one-line listing of unrar around the given rows (each with its line end), under the
+// given "Details:" text.
+std::string OneLineListing(const std::string& rows, const std::string& details = "RAR 5");
+
 // A script line for the stand-in: the text with its line ends as \n escapes.
 std::string ErrLines(const std::string& text);
 
