@@ -2,6 +2,7 @@
 #include "ArjLines.h"
 #include "ArjListing.h"
 #include "ArjNames.h"
+#include "ArjVolumes.h"
 
 #include "AddonExport.h"
 #include "FileTree.h"
@@ -12,7 +13,10 @@
 #include "WholeLines.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+
+#include <set>
 
 DEFINE_ARCHIVER_FACTORY(ArjArchiver)
 
@@ -40,6 +44,14 @@ private:
 };
 
 }	// namespace
+
+// What one listing run learnt beside the entries it appended.
+struct ArjListed {
+	int32 firstEntry = 0;
+	// Entries listed with blank attributes and no data: folders or empty files.
+	std::vector<int32> blankEmpty;
+	bool encrypted = false;
+};
 
 ArjArchiver::ArjArchiver()
 {
@@ -81,6 +93,60 @@ bool ArjArchiver::CanAddEmptyFolders() const
 	return false;
 }
 
+bool ArjArchiver::SupportsPassword() const
+{
+	return true;
+}
+
+bool ArjArchiver::InVolumeSet() const
+{
+	return fArchivePath.Path() != nullptr && ArjVolumeNames(fArchivePath.Path()).InSet();
+}
+
+BString ArjArchiver::ArjOperand() const
+{
+	const char* path = fArchivePath.Path() != nullptr ? fArchivePath.Path() : "";
+	return ArjArchiveOperand(ArjVolumeNames(path).First().c_str());
+}
+
+status_t ArjArchiver::CheckFirstVolume()
+{
+	if (fArchivePath.Path() == nullptr)
+		return RESULT_DONE;
+	ArjVolumeNames names(fArchivePath.Path());
+	if (names.MissingFirst().empty())
+		return RESULT_DONE;
+	BString text("arj: the first volume of the set is missing: ");
+	text << names.MissingFirst().c_str() << "\n";
+	ReadErrorText(*this, text);
+	return RESULT_ERRORS_FOUND;
+}
+
+status_t ArjArchiver::CheckSingleArchive()
+{
+	if (!InVolumeSet())
+		return RESULT_DONE;
+	BString text("arj: ");
+	text << fArchivePath.Path() << " is a volume of a multiple-volume set, which arj cannot "
+		"change\n";
+	ReadErrorText(*this, text);
+	return RESULT_NOT_SUPPORTED;
+}
+
+void ArjArchiver::AppendPassword(bool garbling)
+{
+	BString password = Password();
+	if (password.IsEmpty())
+		return;
+	// arj reads a prompted password from standard input and, at its end, asks again without
+	// end: each prompt gets its line, and a spare one.
+	fPipeMgr << "-g?";
+	BString input;
+	for (int i = garbling ? 3 : 2; i > 0; i--)
+		input << password << "\n";
+	fPipeMgr.SetStandardInput(input.String());
+}
+
 void ArjArchiver::SetMimeType()
 {
 	StampMimeType(*this);
@@ -93,7 +159,7 @@ status_t ArjArchiver::Conclude(const ArjOutcome& outcome)
 	if (judged.IsEmpty())
 		return RESULT_DONE;
 	ReadErrorText(*this, judged);
-	return RESULT_ERRORS_FOUND;
+	return outcome.PasswordFailed() ? RESULT_PASSWORD_ERROR : RESULT_ERRORS_FOUND;
 }
 
 status_t ArjArchiver::CheckExit(status_t result, int exitStatus)
@@ -114,36 +180,112 @@ status_t ArjArchiver::Open(entry_ref* archive, BMessage* request)
 		fArchiveRef = *archive;
 		fArchivePath.SetTo(archive);
 	}
-	fPipeMgr.FlushArgs();
-	fPipeMgr << fArjPath << "v" << ArjArchiveOperand(fArchivePath.Path());
 	fListedWhole = false;
 	fListedLeaving.clear();
+	fListedFolders.clear();
+	status_t first = CheckFirstVolume();
+	if (first != RESULT_DONE)
+		return first;
+	fPipeMgr.FlushArgs();
+	fPipeMgr << fArjPath << "v";
+	// A set is listed across its volumes, each member once.
+	bool volumes = InVolumeSet();
+	if (volumes)
+		fPipeMgr << "-v" << "-y";
+	fPipeMgr << ArjOperand();
 	FileStamp before = FileStamp::Of(fArchivePath.Path(), true);
 
 	// arj's complaints come on standard output, and its error stream stays empty.
+	ArjListed listed;
+	listed.firstEntry = fEntriesList.CountItems();
 	status_t listing = RESULT_DONE;
 	int exitStatus = -1;
 	fMembersAsked = false;
 	ToolRun run;
-	run.parser = [&](FILE* output) { return listing = ReadOpen(output); };
+	run.parser = [&](FILE* output) { return listing = ReadListing(output, listed); };
 	run.errors = ERRORS_READ_ERR_STREAM;
 	run.exitStatus = &exitStatus;
 	status_t result = RunTool(*this, run);
 	if (result == RESULT_DONE)
 		result = listing;
 	result = CheckExit(result, exitStatus);
+	fPasswordRequired = listed.encrypted;
+	if (result == RESULT_DONE && !listed.blankEmpty.empty())
+		result = MarkBlankFolders(listed);
 	// Unchanged while it was read: else the listing may be of neither the old nor the new file.
+	// A set's listing is not kept: its other volumes may change apart from this one.
 	fListedStamp = before;
-	fListedWhole = result == RESULT_DONE
+	fListedWhole = result == RESULT_DONE && !volumes
 		&& FileStamp::Of(fArchivePath.Path(), true) == before;
 	return result;
 }
 
+status_t ArjArchiver::MarkBlankFolders(const ArjListed& listed)
+{
+	// A member that holds others is a folder.
+	std::set<std::string> parents;
+	for (int32 i = listed.firstEntry; i < fEntriesList.CountItems(); i++) {
+		std::string path = static_cast<ArchiveEntry*>(fEntriesList.ItemAt(i))->fPathStr;
+		for (size_t slash = path.find('/'); slash != std::string::npos;
+				slash = path.find('/', slash + 1))
+			parents.insert(path.substr(0, slash));
+	}
+	std::set<std::string> folders;
+	bool unknown = false;
+	for (int32 index : listed.blankEmpty) {
+		const char* path = static_cast<ArchiveEntry*>(fEntriesList.ItemAt(index))->fPathStr;
+		unknown = unknown || parents.count(path) == 0;
+	}
+	if (unknown) {
+		// An empty one only arj can tell from an empty file.
+		fPipeMgr.FlushArgs();
+		fPipeMgr << fArjPath << "v" << "-hbdu";
+		if (InVolumeSet())
+			fPipeMgr << "-v" << "-y";
+		fPipeMgr << ArjOperand();
+		ToolRun run;
+		run.parser = [&](FILE* output) {
+			ArjListingParser parser;
+			WholeLineReader reader(output, LineReader::kListingReadSize);
+			while (reader.Next())
+				if (!reader.TooLong() && parser.Take(reader.Line(), reader.Length()))
+					folders.insert(parser.Member().path.String());
+			return RESULT_DONE;
+		};
+		status_t result = RunTool(*this, run);
+		if (result != RESULT_DONE)
+			return result;
+	}
+	for (int32 index : listed.blankEmpty) {
+		ArchiveEntry* entry = static_cast<ArchiveEntry*>(fEntriesList.ItemAt(index));
+		std::string path = entry->fPathStr;
+		if (parents.count(path) == 0 && folders.count(path) == 0)
+			continue;
+		ArchiveEntry* folder = new ArchiveEntry(true, (path + "/").c_str(), entry->fSizeStr,
+			entry->fPackedStr, entry->fDateStr, entry->fDateTime, entry->fMethodStr,
+			entry->fCRCStr);
+		fEntriesList.RemoveItem(index);
+		fEntriesList.AddItem(folder, index);
+		delete entry;
+	}
+	return RESULT_DONE;
+}
+
 status_t ArjArchiver::ReadOpen(FILE* listing)
+{
+	ArjListed listed;
+	listed.firstEntry = fEntriesList.CountItems();
+	return ReadListing(listing, listed);
+}
+
+status_t ArjArchiver::ReadListing(FILE* listing, ArjListed& listed)
 {
 	ArjListingParser parser;
 	ArjOutcome outcome;
 	DateCache date;
+	// The entry of the member whose rest the next volume holds, with its sizes so far.
+	int32 goesOn = -1;
+	long long size = 0, packed = 0;
 	WholeLineReader reader(listing, LineReader::kListingReadSize);
 	while (reader.Next()) {
 		if (reader.TooLong()) {
@@ -158,6 +300,26 @@ status_t ArjArchiver::ReadOpen(FILE* listing)
 			continue;
 		}
 		const ArjMember& member = parser.Member();
+		listed.encrypted = listed.encrypted || member.encrypted;
+		ArchiveEntry* previous = goesOn >= 0
+			? static_cast<ArchiveEntry*>(fEntriesList.ItemAt(goesOn)) : nullptr;
+		if (member.continued && previous != nullptr && member.path == previous->fPathStr) {
+			// The same member, its next part: listed once, with its whole size.
+			size += strtoll(member.size, nullptr, 10);
+			packed += strtoll(member.packed, nullptr, 10);
+			BString sizeText, packedText;
+			sizeText << (int64)size;
+			packedText << (int64)packed;
+			ArchiveEntry* whole = new ArchiveEntry(previous->fIsDir, previous->fPathStr,
+				sizeText.String(), packedText.String(), previous->fDateStr,
+				previous->fDateTime, "-", "-");
+			fEntriesList.RemoveItem(goesOn);
+			fEntriesList.AddItem(whole, goesOn);
+			delete previous;
+			if (!member.continues)
+				goesOn = -1;
+			continue;
+		}
 		if (!date.Matches(member)) {
 			struct tm brokenDown = {};
 			MakeTime(&brokenDown, &date.modified, member.day, member.month, member.year,
@@ -165,10 +327,20 @@ status_t ArjArchiver::ReadOpen(FILE* listing)
 			FormatDate(date.text, sizeof(date.text), &brokenDown);
 			date.Keep(member);
 		}
+		if (member.attributesBlank && !member.isFolder && strcmp(member.size, "0") == 0)
+			listed.blankEmpty.push_back(fEntriesList.CountItems());
 		fEntriesList.AddItem(new ArchiveEntry(member.isFolder, member.path.String(),
 			member.size, member.packed, date.text, date.modified, "-", "-"));
+		goesOn = member.continues ? fEntriesList.CountItems() - 1 : -1;
+		size = strtoll(member.size, nullptr, 10);
+		packed = strtoll(member.packed, nullptr, 10);
 		if (HoldsParentStep(member.path.String()))
 			fListedLeaving.push_back(member.path.String());
+		// A folder member's own path counts: arj sets its mode and times through a link.
+		std::string path = member.path.String();
+		size_t slash = path.rfind('/');
+		if (slash != std::string::npos && slash > 0)
+			fListedFolders.insert(path.substr(0, slash));
 	}
 	if (parser.Unreadable() > 0) {
 		char text[96];

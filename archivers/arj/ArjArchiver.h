@@ -8,10 +8,12 @@
 
 #include <stdio.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 class ArjOutcome;
+struct ArjListed;
 
 class ArjArchiver : public Archiver {
 public:
@@ -23,6 +25,7 @@ public:
 	virtual bool SupportsFolderEntity() const;
 	virtual bool CanPartiallyOpen() const;
 	virtual bool CanAddEmptyFolders() const;
+	virtual bool SupportsPassword() const;
 	virtual status_t Open(entry_ref* archive, BMessage* request);
 	virtual status_t Test(char*& report, BMessenger* progress, volatile bool* cancel);
 	virtual status_t Create(BPath* archive, const char* folder, BMessage* files, BMessage* added,
@@ -46,6 +49,23 @@ public:
 	char fArjPath[1024];
 
 private:
+	// The listing's parser with what a run of it learnt beyond the entries.
+	status_t ReadListing(FILE* listing, ArjListed& listed);
+	// Members listed with blank attributes and no data (DOS, Windows, OS/2 hosts) that are
+	// folders: those that hold other members, and those "arj v -hbdu" names.
+	status_t MarkBlankFolders(const ArjListed& listed);
+
+	// The archive as arj's operand: for a volume set, its first volume.
+	BString ArjOperand() const;
+	// The archive is one volume of a multiple-volume set.
+	bool InVolumeSet() const;
+	// RESULT_DONE, or the refusal of a change to a volume set, or the missing first volume.
+	status_t CheckSingleArchive();
+	status_t CheckFirstVolume();
+	// "-g?" and the password on standard input, where one was given: arj asks once when it
+	// reads, twice when it garbles.
+	void AppendPassword(bool garbling);
+
 	// Puts the run's complaints into ErrorText: RESULT_ERRORS_FOUND when there were any.
 	status_t Conclude(const ArjOutcome& outcome);
 	// A run that ended with a failing exit status fails, also when arj said nothing more.
@@ -57,9 +77,19 @@ private:
 		const std::vector<std::string>& members, const std::vector<std::string>& excluded);
 	// The archive's members whose paths hold a ".." component, from arj's listing: Open's, as
 	// long as the archive is the file it listed whole, else a listing of its own.
-	status_t FindLeavingMembers(std::vector<std::string>& leaving, volatile bool* cancel);
+	// Also those arj would write through a symbolic link in the destination that leads out.
+	status_t FindLeavingMembers(std::vector<std::string>& leaving, volatile bool* cancel,
+		const char* destination);
 	// A file beside the archive that arj would take for its next volume.
 	bool HasNextVolume() const;
+
+	// Deletes the named members (all without names) from the work copy; wholeRequest when
+	// the names are the user's, so that one matching nothing fails.
+	status_t DeleteFromWorkCopy(class WorkCopy& work, const std::vector<std::string>& names,
+		BMessenger* progress, volatile bool* cancel, bool wholeRequest,
+		char** report = nullptr);
+	// Puts the volumes arj made of the work copy in their places, the first one last.
+	status_t CommitVolumes(class WorkCopy& work, volatile bool* cancel);
 
 	// One run of arj on a work copy: its parser's verdict, the error stream's and the exit
 	// status together.
@@ -77,6 +107,8 @@ private:
 	FileStamp fListedStamp;
 	bool fListedWhole = false;
 	std::vector<std::string> fListedLeaving;
+	// The folders the listed members lie in.
+	std::set<std::string> fListedFolders;
 };
 
 #endif

@@ -3,6 +3,7 @@
 #include "ArjListing.h"
 #include "ArjMenu.h"
 #include "ArjNames.h"
+#include "ArjVolumes.h"
 
 #include "ArchiverCodes.h"
 #include "FileTree.h"
@@ -17,6 +18,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,8 @@ namespace {
 const int kExtractReadSize = 727;
 // The lines before the first member line of "arj t": banner, blank, archive, its dates.
 const int32 kTestHeaderLines = 4;
+// How many lines a member's name may run over, for names that hold line ends.
+const int32 kMaxNameLines = 64;
 
 BString refusal_text(const std::vector<std::string>& refused)
 {
@@ -35,6 +39,42 @@ BString refusal_text(const std::vector<std::string>& refused)
 	return text;
 }
 
+// A folder on the way to path (dest/a, dest/a/b for path a/b/c; also dest/a/b/c itself for a
+// folder) is a symbolic link leading out of the destination: arj would write through it.
+// arj itself replaces a link that stands where a file goes.
+bool leads_through_link(const std::string& destination, const std::string& path)
+{
+	std::string resolved = ResolvedPath(destination.c_str());
+	std::string folder = destination;
+	size_t start = 0;
+	for (;;) {
+		size_t slash = path.find('/', start);
+		if (slash == std::string::npos)
+			return false;
+		if (slash > start) {
+			folder += "/" + path.substr(start, slash - start);
+			struct stat info;
+			if (lstat(folder.c_str(), &info) != 0)
+				return false;
+			if (S_ISLNK(info.st_mode)) {
+				std::string target = ResolvedPath(folder.c_str());
+				if (target.compare(0, resolved.size(), resolved) != 0
+					|| (target.size() > resolved.size() && target[resolved.size()] != '/'))
+					return true;
+			}
+		}
+		start = slash + 1;
+	}
+}
+
+bool any_through_link(const std::string& destination, const std::set<std::string>& folders)
+{
+	for (const std::string& folder : folders)
+		if (leads_through_link(destination, folder + "/"))
+			return true;
+	return false;
+}
+
 }	// namespace
 
 // arj goes on from NAME.arj into NAME.a01 (any case); a name of another form may go on anywhere.
@@ -43,36 +83,36 @@ bool ArjArchiver::HasNextVolume() const
 	std::string path = fArchivePath.Path() != nullptr ? fArchivePath.Path() : "";
 	if (path.size() < 4 || strcasecmp(path.c_str() + path.size() - 4, ".arj") != 0)
 		return true;
-	std::string stem = path.substr(0, path.size() - 3);
-	struct stat info;
-	for (const char* next : {"a01", "A01"})
-		if (lstat((stem + next).c_str(), &info) == 0)
-			return true;
-	return false;
+	return ArjVolumeNames(path).InSet();
 }
 
-status_t ArjArchiver::FindLeavingMembers(std::vector<std::string>& leaving, volatile bool* cancel)
+status_t ArjArchiver::FindLeavingMembers(std::vector<std::string>& leaving, volatile bool* cancel,
+	const char* destination)
 {
 	// Open lists the first volume only.
-	if (fListedWhole && (!IsMarked(fSettingsMenu, ARJ_VOLUMES) || !HasNextVolume())
-		&& FileStamp::Of(fArchivePath.Path(), true) == fListedStamp) {
+	bool volumes = IsMarked(fSettingsMenu, ARJ_VOLUMES) || InVolumeSet();
+	if (fListedWhole && (!volumes || !HasNextVolume())
+		&& FileStamp::Of(fArchivePath.Path(), true) == fListedStamp
+		&& !any_through_link(destination, fListedFolders)) {
 		leaving.insert(leaving.end(), fListedLeaving.begin(), fListedLeaving.end());
 		return RESULT_DONE;
 	}
 	fPipeMgr.FlushArgs();
 	fPipeMgr << fArjPath << "v";
 	// The volumes the extraction goes on into are listed too.
-	if (IsMarked(fSettingsMenu, ARJ_VOLUMES))
+	if (volumes)
 		fPipeMgr << "-v" << "-y";
-	fPipeMgr << ArjArchiveOperand(fArchivePath.Path());
+	fPipeMgr << ArjOperand();
 	ToolRun run;
 	run.parser = [&](FILE* output) {
 		ArjListingParser parser;
 		WholeLineReader reader(output, LineReader::kListingReadSize, cancel);
 		while (reader.Next()) {
-			if (!reader.TooLong() && parser.Take(reader.Line(), reader.Length())
-				&& HoldsParentStep(parser.Member().path.String()))
-				leaving.push_back(parser.Member().path.String());
+			if (reader.TooLong() || !parser.Take(reader.Line(), reader.Length()))
+				continue;
+			const std::string path = parser.Member().path.String();
+			if (HoldsParentStep(path) || leads_through_link(destination, path))
+				leaving.push_back(path);
 		}
 		return reader.Cancelled() ? RESULT_CANCELLED : RESULT_DONE;
 	};
@@ -87,8 +127,10 @@ void ArjArchiver::CollectExtraction(const char* destination, const char* overwri
 	fPipeMgr << fArjPath << "x" << "-y" << "-i";
 	if (overwrite != nullptr)
 		fPipeMgr << overwrite;
-	if (IsMarked(fSettingsMenu, ARJ_VOLUMES))
+	// A set is read across its volumes.
+	if (IsMarked(fSettingsMenu, ARJ_VOLUMES) || InVolumeSet())
 		fPipeMgr << "-v";
+	AppendPassword(false);
 	// Named members are matched by their full paths, each name after "--".
 	if (!members.empty())
 		fPipeMgr << "-p";
@@ -100,7 +142,7 @@ void ArjArchiver::CollectExtraction(const char* destination, const char* overwri
 	fExtractTarget = destination;
 	if (!fExtractTarget.EndsWith("/"))
 		fExtractTarget << "/";
-	fPipeMgr << ArjArchiveOperand(fArchivePath.Path()) << fExtractTarget;
+	fPipeMgr << ArjOperand() << fExtractTarget;
 	if (!members.empty()) {
 		fPipeMgr << "--";
 		for (const std::string& name : members)
@@ -117,13 +159,21 @@ status_t ArjArchiver::Extract(entry_ref* destination, BMessage* request, BMessen
 
 	// arj writes a member named "a/../../x" outside the destination: such members are
 	// refused, and the others extracted.
+	status_t first = CheckFirstVolume();
+	if (first != RESULT_DONE)
+		return first;
+	BPath destinationPath(destination);
+	std::string target = destinationPath.Path() != nullptr ? destinationPath.Path() : ".";
+	// So does one whose folder in the destination is a symbolic link that leads out of it.
 	std::vector<std::string> names = PathStrings(request);
 	std::vector<std::string> refused;
 	std::vector<std::string> asked;
-	for (const std::string& name : names)
-		(HoldsParentStep(name) ? refused : asked).push_back(name);
+	for (const std::string& name : names) {
+		bool leaves = HoldsParentStep(name) || leads_through_link(target, name);
+		(leaves ? refused : asked).push_back(name);
+	}
 	if (names.empty()) {
-		status_t listed = FindLeavingMembers(refused, cancel);
+		status_t listed = FindLeavingMembers(refused, cancel, target.c_str());
 		if (listed == RESULT_CANCELLED || listed == -1)
 			return listed;
 	}
@@ -133,8 +183,7 @@ status_t ArjArchiver::Extract(entry_ref* destination, BMessage* request, BMessen
 	}
 
 	const char* overwrite = progress != nullptr ? ArjOverwriteSwitch(fSettingsMenu) : nullptr;
-	BPath destinationPath(destination);
-	CollectExtraction(destinationPath.Path(), overwrite, asked,
+	CollectExtraction(target.c_str(), overwrite, asked,
 		names.empty() ? refused : std::vector<std::string>());
 
 	int exitStatus = -1;
@@ -161,18 +210,27 @@ status_t ArjArchiver::ReadExtract(FILE* output, BMessenger* progress, volatile b
 	ProgressSender sender(progress);
 	ArjOutcome outcome;
 	WholeLineReader reader(output, kExtractReadSize, cancel);
-	while (reader.Next()) {
-		const char* line = reader.Line();
-		if (!IsExtractingLine(line)) {
+	MemberLineJoiner joiner(kMaxNameLines);
+	auto take = [&](const char* line) {
+		if (!joiner.Member()) {
 			outcome.Take(line);
-			continue;
+			return;
 		}
 		bool ok = false;
 		BString name = ExtractedName(line, fExtractTarget.String(), &ok);
 		if (!ok)
 			outcome.TakeFailedMember(line);
-		sender.Send(LeafFromPath(name.String()));
+		// The rest of a member carried over from the volume before is the same member.
+		if (!joiner.Continues(name))
+			sender.Send(LeafFromPath(name.String()));
+	};
+	while (reader.Next()) {
+		for (const char* line = joiner.Take(reader.Line(), IsExtractingLine(reader.Line()));
+				line != nullptr; line = joiner.Next())
+			take(line);
 	}
+	if (const char* line = joiner.Rest())
+		take(line);
 	if (reader.Cancelled())
 		return RESULT_CANCELLED;
 	return Conclude(outcome);
@@ -183,8 +241,16 @@ status_t ArjArchiver::Test(char*& report, BMessenger* progress, volatile bool* c
 	report = nullptr;
 	if (!ArchiveExists(*this))
 		return RESULT_ARCHIVE_MISSING;
+	status_t first = CheckFirstVolume();
+	if (first != RESULT_DONE)
+		return first;
 	fPipeMgr.FlushArgs();
-	fPipeMgr << fArjPath << "t" << "-i" << ArjArchiveOperand(fArchivePath.Path());
+	fPipeMgr << fArjPath << "t" << "-i";
+	// A set is tested across its volumes.
+	if (InVolumeSet())
+		fPipeMgr << "-v" << "-y";
+	AppendPassword(false);
+	fPipeMgr << ArjOperand();
 
 	BString errors;
 	int exitStatus = -1;
@@ -217,26 +283,37 @@ status_t ArjArchiver::ReadTest(FILE* output, char*& report, BMessenger* progress
 	ProgressSender sender(progress);
 	ArjOutcome outcome;
 	WholeLineReader reader(output, LineReader::kReadSize, cancel);
-	while (reader.Next()) {
-		char* line = reader.Line();
-		collected << line << "\n";
-		char* rest = line + CountCharsInFront(line, ' ');
-		if (++lineNumber < kTestHeaderLines || !IsTestingLine(rest)) {
+	MemberLineJoiner joiner(kMaxNameLines);
+	auto take = [&](const char* line) {
+		if (!joiner.Member()) {
 			outcome.Take(line);
-			continue;
+			return;
 		}
 		bool ok = false;
-		BString name = TestedName(rest, &ok);
+		BString name = TestedName(line, &ok);
 		if (!ok) {
-			outcome.TakeFailedMember(rest);
+			outcome.TakeFailedMember(line);
 			result = RESULT_ERRORS_FOUND;
 		}
-		if (!name.EndsWith("/") && !name.IsEmpty())
+		if (!name.EndsWith("/") && !name.IsEmpty() && !joiner.Continues(name))
 			sender.Send(FinalPathComponent(name.String()));
+	};
+	while (reader.Next()) {
+		char* read = reader.Line();
+		collected << read << "\n";
+		char* start = read + CountCharsInFront(read, ' ');
+		bool memberLine = ++lineNumber >= kTestHeaderLines && IsTestingLine(start);
+		for (const char* line = joiner.Take(memberLine ? start : read, memberLine);
+				line != nullptr; line = joiner.Next())
+			take(line);
 	}
+	if (const char* line = joiner.Rest())
+		take(line);
 	report = NewHandedText(collected);
 	if (reader.Cancelled())
 		return RESULT_CANCELLED;
 	status_t concluded = Conclude(outcome);
+	if (concluded == RESULT_PASSWORD_ERROR)
+		return concluded;
 	return result != RESULT_DONE ? result : concluded;
 }

@@ -143,6 +143,10 @@ void ArjOutcome::Take(const char* line)
 	}
 	BString text(line);
 	trim_trailing_blanks(text);
+	if (starts_with(line, "File is password encrypted")) {
+		TakePasswordLine(text);
+		return;
+	}
 	bool complaint = starts_with(line, "Can't ") || starts_with(line, "Error")
 		|| starts_with(line, "Invalid switch") || starts_with(line, "Bad ")
 		|| ends_with(text, " is not an ARJ archive") || text.FindFirst("CRC error") >= 0
@@ -151,11 +155,42 @@ void ArjOutcome::Take(const char* line)
 		fComplaints << text << "\n";
 }
 
+void ArjOutcome::TakePasswordLine(const BString& text)
+{
+	fPasswordFailed = true;
+	if (starts_with(text.String(), "File is password encrypted, Skipped ")) {
+		fComplaints << "arj: " << text.String() + strlen("File is password encrypted, Skipped ")
+			<< " is encrypted: give its password\n";
+	} else
+		fComplaints << text << " (the password does not fit)\n";
+}
+
 void ArjOutcome::TakeFailedMember(const char* line)
 {
 	BString text(line);
 	trim_trailing_blanks(text);
+	if (text.FindFirst("bad password") >= 0) {
+		TakePasswordLine(text);
+		return;
+	}
 	fComplaints << text << "\n";
+}
+
+bool EndsAsMemberLine(const char* line)
+{
+	BString text(line);
+	trim_trailing_blanks(text);
+	return ends_with(text, "OK") || ends_with(text, "!") || ends_with(text, "FAILED")
+		|| text.FindFirst("bad password") >= 0;
+}
+
+bool IsRunLine(const char* line)
+{
+	int count;
+	char word[8];
+	return starts_with(line, "Processing archive: ") || starts_with(line, "Archive created: ")
+		|| starts_with(line, kExtracting) || starts_with(line, kTesting)
+		|| (sscanf(line, " %d file%7[(s)]", &count, word) == 2);
 }
 
 bool ArjOutcome::EmptyArchive() const
@@ -176,4 +211,71 @@ BString ArjOutcome::Judge(int exitStatus, bool membersAsked) const
 		judged << text;
 	}
 	return judged;
+}
+
+// #pragma mark - MemberLineJoiner
+
+const char* MemberLineJoiner::Take(const char* line, bool memberStart)
+{
+	if (!fReplaying && starts_with(line, "Processing archive: ") && ++fVolumes > 1)
+		fNewVolume = true;
+	if (fIsWaiting) {
+		if (memberStart || IsRunLine(line) || fLines >= fMaxLines) {
+			// The waiting line goes out as it is, this one after it.
+			fHeld = line;
+			fHeldMember = memberStart;
+			fHasHeld = true;
+			fIsWaiting = false;
+			fOut = fWaiting;
+			fOutMember = true;
+			return fOut.String();
+		}
+		fWaiting << "\n" << line;
+		fLines++;
+		if (!EndsAsMemberLine(fWaiting.String()))
+			return nullptr;
+		fIsWaiting = false;
+		fOut = fWaiting;
+		fOutMember = true;
+		return fOut.String();
+	}
+	if (memberStart && !EndsAsMemberLine(line)) {
+		fWaiting = line;
+		fIsWaiting = true;
+		fLines = 1;
+		return nullptr;
+	}
+	fOut = line;
+	fOutMember = memberStart;
+	return fOut.String();
+}
+
+const char* MemberLineJoiner::Next()
+{
+	if (!fHasHeld)
+		return nullptr;
+	fHasHeld = false;
+	BString held = fHeld;
+	fReplaying = true;
+	const char* line = Take(held.String(), fHeldMember);
+	fReplaying = false;
+	return line;
+}
+
+const char* MemberLineJoiner::Rest()
+{
+	if (!fIsWaiting)
+		return nullptr;
+	fIsWaiting = false;
+	fOut = fWaiting;
+	fOutMember = true;
+	return fOut.String();
+}
+
+bool MemberLineJoiner::Continues(const BString& name)
+{
+	bool continues = fNewVolume && name == fLast;
+	fNewVolume = false;
+	fLast = name;
+	return continues;
 }

@@ -42,6 +42,8 @@ public:
 	void TakeFailedMember(const char* line);
 
 	bool Failed() const { return !fComplaints.IsEmpty(); }
+	// arj skipped an encrypted member for want of a password, or the password did not fit.
+	bool PasswordFailed() const { return fPasswordFailed; }
 	const BString& Complaints() const { return fComplaints; }
 	// -1 until arj printed its count.
 	int32 FileCount() const { return fFileCount; }
@@ -55,8 +57,60 @@ public:
 	BString Judge(int exitStatus, bool membersAsked) const;
 
 private:
+	void TakePasswordLine(const BString& text);
+
 	BString fComplaints;
 	int32 fFileCount = -1;
+	bool fPasswordFailed = false;
+};
+
+// Whether a member line ends as arj ends one: with its "OK", or with what went wrong
+// ("CRC error!", "FAILED"). A line that does not is the first part of a name holding a line
+// end, which goes on in the next line.
+bool EndsAsMemberLine(const char* line);
+
+// Whether a line is one of those arj prints between its member lines: the next archive of a
+// volume set, its dates, the count of files.
+bool IsRunLine(const char* line);
+
+// Puts a member line back together where the member's name holds line ends ("Extracting a",
+// "b.txt   to DEST/a", "b.txt   OK"), and tells the rest of a member that a volume set
+// carries over into its next volume from a new member.
+//
+//	for (const char* line = joiner.Take(read, IsTestingLine(read)); line != nullptr;
+//			line = joiner.Next())
+//		...
+class MemberLineJoiner {
+public:
+	explicit MemberLineJoiner(int32 maxLines) : fMaxLines(maxLines) {}
+
+	// Takes a line as read, memberStart when it begins a member line: the first line that is
+	// whole, or null while a member line waits for its rest.
+	const char* Take(const char* line, bool memberStart);
+	// The next whole line after the one Take or Next gave, or null.
+	const char* Next();
+	// Whether the line last given out is a member line.
+	bool Member() const { return fOutMember; }
+	// At the end of the output: a member line that never ended, or null.
+	const char* Rest();
+	// Whether a member line naming this member goes on with the member before, as the first
+	// one of the next volume does.
+	bool Continues(const BString& name);
+
+private:
+	int32 fMaxLines;
+	BString fWaiting;
+	bool fIsWaiting = false;
+	int32 fLines = 0;
+	BString fHeld;
+	bool fHasHeld = false;
+	bool fHeldMember = false;
+	bool fReplaying = false;
+	BString fOut;
+	bool fOutMember = false;
+	int32 fVolumes = 0;
+	bool fNewVolume = false;
+	BString fLast;
 };
 
 #endif

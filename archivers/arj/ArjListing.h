@@ -13,6 +13,15 @@
 struct ArjMember {
 	BString path;			// "/" appended for a folder
 	bool isFolder = false;
+	// The attribute field is blank, as arj prints it for members from systems other than
+	// Unix (DOS, Windows, OS/2): such a folder is told from a file only by asking arj for the
+	// folders ("arj v -hbdu" lists the folders alone).
+	bool attributesBlank = false;
+	bool encrypted = false;		// the G column of BPMGS
+	// The S column: this line is the part of a member that goes on from the volume before
+	// ("<" or "*"), or that goes on into the next one (">" or "*").
+	bool continued = false;
+	bool continues = false;
 	char size[32] = {};
 	char packed[32] = {};
 	char year[8] = {}, month[8] = {}, day[8] = {};
@@ -40,9 +49,21 @@ public:
 private:
 	enum State { kHeader, kNames, kData, kEnded };
 
+	// The columns of the dashed line under the header, where arj puts each field.
+	void TakeColumns(const char* line);
+	void ReadColumns(const char* line, size_t length);
+	void StartMember(const char* path);
+
 	State fState = kHeader;
 	ArjMember fMember;
 	int32 fUnreadable = 0;
+	// The name line read where a data line was due: the member before it is done, and this
+	// one begins with the next line.
+	BString fNextPath;
+	bool fHasNextPath = false;
+	// Where the attribute and BPMGS columns begin and end; 0 until the dashed line is read.
+	size_t fAttributesStart = 0, fAttributesEnd = 0, fFlagsStart = 0;
 };
+
 
 #endif

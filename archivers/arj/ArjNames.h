@@ -11,9 +11,14 @@
 #include <string>
 #include <vector>
 
-// A member or file name as a pattern that matches that name only: a backslash before each of
-// \ * ? [ ] and before a leading "!".
+// A member or file name as a pattern that matches that name only. arj matches only a path's
+// last part as a pattern and takes its folders as they stand (it finds no "w\[1\]/in", and
+// "w[1]/in" is that very member): a backslash before each of \ * ? [ ] of the last part, and
+// before a leading "!".
 BString ArjExactName(const char* name);
+// A file on disk as an operand of arj's add: as ArjExactName, but a path with folders that
+// begins with "!" gets "./" before it (arj finds no "\!top/in").
+BString ArjFileOperand(const char* path);
 // The same in the set form arj also reads ("[*]"), a backslash still doubled.
 BString ArjExactNameSet(const char* name);
 
@@ -27,5 +32,12 @@ BString ArjArchiveOperand(const char* path);
 // so that arj adds exactly what was asked. Paths are relative to folder (null: the working
 // directory). A path that does not exist stays, for arj to report.
 std::vector<std::string> FilesToAdd(const BMessage* files, const char* folder, bool recurse);
+
+// The same files as arj's operands. arj reads a folder once for every name it is given (3,000
+// names of one folder cost it 3 s, "FOLDER/*" 0.2 s), so all the files of a folder go as one
+// pattern, which matches every file in it, hidden ones too, and no subfolder. expanded
+// receives every file, as FilesToAdd gives them.
+std::vector<BString> ArjAddOperands(const BMessage* files, const char* folder, bool recurse,
+	std::vector<std::string>& expanded);
 
 #endif

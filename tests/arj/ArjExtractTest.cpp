@@ -294,3 +294,60 @@ TEST_F(ArjContractTest, TestFailures)
 	EXPECT_EQ(RESULT_ARCHIVE_MISSING, Arj()->Test(report, nullptr, nullptr));
 	EXPECT_EQ(nullptr, report);
 }
+
+TEST_F(ArjExtractTest, PasswordsAndVolumeSets)
+{
+	std::string out = fDir / "out";
+	MakeDirs(out);
+	entry_ref destination = RefFor(out);
+	BMessage request = PathsMessage({"a.txt"});
+	struct Case {
+		const char* what;
+		std::vector<std::string> lines;
+		status_t expected;
+	} cases[] = {
+		{"skipped for want of a password", {"File is password encrypted, Skipped a.txt",
+			"     0 file(s)", "", "Found     2 error(s)!"}, RESULT_PASSWORD_ERROR},
+		{"a password that does not fit", {"Extracting a.txt                      to " + out
+			+ "/a.txt                   Bad file data or bad password, CRC error!",
+			"     0 file(s)", "", "Found     2 error(s)!"}, RESULT_PASSWORD_ERROR},
+		{"damage", {"Extracting a.txt                      to " + out
+			+ "/a.txt                   CRC error!", "     0 file(s)", "",
+			"Found     1 error(s)!"}, RESULT_ERRORS_FOUND},
+	};
+	for (const Case& c : cases) {
+		fStandIn.Script(PrintLines(c.lines, 1));
+		ProgressRecorder progress;
+		EXPECT_EQ(c.expected, Arj()->Extract(&destination, &request, progress.Messenger(),
+			nullptr)) << c.what;
+	}
+
+	Arj()->SetPassword("pw");
+	fStandIn.Script(PrintLines({"Extracting a.txt     to " + out + "/a.txt     OK",
+		"     1 file(s)"}));
+	ProgressRecorder progress;
+	EXPECT_EQ(RESULT_DONE, Arj()->Extract(&destination, &request, progress.Messenger(),
+		nullptr));
+	EXPECT_EQ((Args{"x", "-y", "-i", "-v", "-g?", "-p", Archive(), out + "/", "--", "a.txt"}),
+		LastArgs());
+	EXPECT_EQ("pw\npw\n", fStandIn.LastCall().input);
+
+	// From a later volume, arj reads the set from its first; the rest of a member that goes on
+	// in the next volume is the same member.
+	Arj()->SetPassword("");
+	WriteFile(fDir / "set.arj", "`\xea");
+	WriteFile(fDir / "set.a01", "`\xea");
+	UseArchive(fDir / "set.a01");
+	SetMark("Enable multiple volumes", false);
+	fStandIn.Script(PrintLines({"Processing archive: " + (fDir / "set.arj"),
+		"Extracting f1                         to " + out + "/f1            0%Continued on "
+			"next volume, OK", "     1 file(s)", "Processing archive: " + (fDir / "set.a01"),
+		"Extracting f1                         to " + out + "/f1    at position 49283"
+			"          0% 100%OK", "     2 file(s)"}));
+	ProgressRecorder volumes;
+	EXPECT_EQ(RESULT_DONE, Arj()->Extract(&destination, &request, volumes.Messenger(),
+		nullptr)) << Arj()->ErrorText();
+	EXPECT_EQ((Args{"x", "-y", "-i", "-v", "-p", fDir / "set.arj", out + "/", "--", "a.txt"}),
+		LastArgs());
+	EXPECT_EQ((Args{"f1"}), volumes.Texts());
+}

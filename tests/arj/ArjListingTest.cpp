@@ -65,7 +65,8 @@ TEST_F(ArjContractTest, ConstructionAndCapabilities)
 	EXPECT_FALSE(Arj()->CanPartiallyOpen());
 	EXPECT_FALSE(Arj()->CanAddEmptyFolders());
 	EXPECT_FALSE(Arj()->SupportsComment());
-	EXPECT_FALSE(Arj()->SupportsPassword());
+	// arj reads a password it prompts for ("-g?") from standard input.
+	EXPECT_TRUE(Arj()->SupportsPassword());
 
 	int columns[9];
 	BList all;
@@ -239,4 +240,146 @@ TEST_F(ArjContractTest, LongNamesAreReadWhole)
 	ASSERT_EQ(2u, listed.size());
 	EXPECT_EQ(longName, listed[0].path);
 	EXPECT_EQ("2", listed[1].size);
+}
+
+// "arj v" of tests/fixtures/arj/arj32-folders.arj, as arj 3.10 prints it: members stored on
+// Windows have a blank attribute field, folders and the empty file alike.
+TEST_F(ArjContractTest, FoldersStoredOnWindowsAreFolders)
+{
+	const std::vector<std::string> listing = {
+		"ARJ32 v 3.10, Copyright (c) 1998-2004, ARJ Software Russia.", "",
+		"Processing archive: arj32-folders.arj",
+		"Archive created: 2004-05-06 07:08:10, modified: 2004-05-06 07:08:10",
+		"Sequence/Pathname/Comment/Chapters",
+		"Rev/Host OS    Original Compressed Ratio DateTime modified Attributes/GUA BPMGS",
+		"------------ ---------- ---------- ----- ----------------- -------------- -----",
+		"001) Docs/readme.txt",
+		" 11 WIN32             8          8 1.000 04-05-06 07:08:10                 +0  ",
+		"                                   DTA   04-05-06 07:08:10",
+		"                                   DTC   04-05-06 07:08:10",
+		"002) Docs/Sub",
+		" 11 WIN32             0          0 0.000 04-05-06 07:08:10                 +0  ",
+		"                                   DTA   04-05-06 07:08:10",
+		"                                   DTC   04-05-06 07:08:10",
+		"003) Docs",
+		" 11 WIN32             0          0 0.000 04-05-06 07:08:10                  0  ",
+		"                                   DTA   04-05-06 07:08:10",
+		"                                   DTC   04-05-06 07:08:10",
+		"004) Empty",
+		" 11 WIN32             0          0 0.000 04-05-06 07:08:10                  0  ",
+		"                                   DTA   04-05-06 07:08:10",
+		"                                   DTC   04-05-06 07:08:10",
+		"005) zero.txt",
+		" 11 WIN32             0          0 0.000 04-05-06 07:08:10                  0  ",
+		"                                   DTA   04-05-06 07:08:10",
+		"                                   DTC   04-05-06 07:08:10",
+		"------------ ---------- ---------- -----",
+		"     5 files          8          8 1.000  with      5 longnames",
+	};
+	// "arj v -hbdu" lists the folders alone.
+	std::vector<std::string> kept;
+	for (size_t i = 0; i < listing.size(); i++) {
+		if (listing[i] == "001) Docs/readme.txt" || listing[i] == "005) zero.txt")
+			i += 3;
+		else
+			kept.push_back(listing[i]);
+	}
+	// The first run prints the whole listing and empties its file, so that the second prints
+	// the folders alone.
+	auto joined = [](const std::vector<std::string>& lines) {
+		std::string text;
+		for (const std::string& line : lines)
+			text += line + "\n";
+		return text;
+	};
+	WriteFile(fDir / "full.txt", joined(listing));
+	WriteFile(fDir / "folders.txt", joined(kept));
+	std::string scripted = "ifarg -hbdu outfile " + (fDir / "folders.txt") + "\noutfile "
+		+ (fDir / "full.txt") + "\nwrite " + (fDir / "full.txt") + "\n";
+	fStandIn.Script(scripted);
+	entry_ref ref = RefFor(Archive());
+	EXPECT_EQ(RESULT_DONE, Arj()->Open(&ref, nullptr)) << Arj()->ErrorText();
+	std::vector<Listed> listed = Entries(Arj());
+	ASSERT_EQ(5u, listed.size());
+	std::vector<std::pair<std::string, bool>> got;
+	for (const Listed& entry : listed)
+		got.push_back({entry.path, entry.folder});
+	EXPECT_EQ((std::vector<std::pair<std::string, bool>>{{"Docs/readme.txt", false},
+		{"Docs/Sub/", true}, {"Docs/", true}, {"Empty/", true}, {"zero.txt", false}}), got);
+	EXPECT_EQ("8", listed[0].size);
+	EXPECT_EQ(LocalTime(2004, 5, 6, 7, 8), listed[0].time);
+	EXPECT_EQ((Args{"v", "-hbdu", Archive()}), LastArgs());
+	EXPECT_FALSE(Arj()->PasswordRequired());
+}
+
+TEST_F(ArjContractTest, EncryptedMembersAskForAPassword)
+{
+	fStandIn.Script(PrintLines(Listing({"001) secret.txt",
+		" 11 UNIX              3         11 3.667 27-01-04 15:29:16 -rw-r--r-- ---   11 ",
+		"002) plain.txt",
+		" 11 UNIX              3          3 1.000 27-01-04 15:29:16 -rw-r--r-- ---   0  "})));
+	entry_ref ref = RefFor(Archive());
+	EXPECT_EQ(RESULT_DONE, Arj()->Open(&ref, nullptr));
+	EXPECT_EQ(2, Arj()->fEntriesList.CountItems());
+	EXPECT_TRUE(Arj()->PasswordRequired());
+	EXPECT_EQ((Args{"v", Archive()}), LastArgs()) << "no second listing for Unix members";
+}
+
+TEST_F(ArjContractTest, MembersSplitAcrossVolumesAreListedOnce)
+{
+	std::vector<std::string> lines = Listing({"001) small",
+		" 11 UNIX              6          6 1.000 27-01-04 15:36:59 -rw-r--r-- ---   0  ",
+		"002) huge",
+		" 11 UNIX          49212      49212 1.000 27-01-04 15:36:59 -rw-r--r-- ---   0 >"});
+	for (const char* part : {"49281      49281 1.000 27-01-04 15:36:59 -rw-r--r-- ---   0 *",
+			" 2226       2226 1.000 27-01-04 15:36:59 -rw-r--r-- ---   0 <"}) {
+		std::vector<std::string> next = kHeader;
+		next[2] = "Processing archive: /x/set.a0N";
+		next.push_back("001) huge");
+		next.push_back(std::string(" 11 UNIX          ") + part);
+		next.push_back(kFooter);
+		lines.insert(lines.end(), next.begin() + 2, next.end());
+	}
+	fStandIn.Script(PrintLines(lines));
+	WriteFile(fDir / "set.arj", "`\xea");
+	WriteFile(fDir / "set.a01", "`\xea");
+	entry_ref ref = RefFor(fDir / "set.a01");
+	EXPECT_EQ(RESULT_DONE, Arj()->Open(&ref, nullptr)) << Arj()->ErrorText();
+	EXPECT_EQ((Args{"v", "-v", "-y", fDir / "set.arj"}), LastArgs())
+		<< "the set is read from its first volume";
+	std::vector<Listed> listed = Entries(Arj());
+	ASSERT_EQ(2u, listed.size());
+	EXPECT_EQ("small", listed[0].path);
+	EXPECT_EQ("huge", listed[1].path);
+	EXPECT_EQ("100719", listed[1].size);
+	EXPECT_EQ("100719", listed[1].packed);
+}
+
+TEST_F(ArjContractTest, NamesHoldingLineEnds)
+{
+	fStandIn.Script(PrintLines(Listing({"001) a", "b.txt",
+		" 11 UNIX              2          2 1.000 27-01-04 15:38:48 -rw-r--r-- ---   0  ",
+		kDta, kDtc, "002) ok.txt",
+		" 11 UNIX              2          2 1.000 27-01-04 15:38:48 -rw-r--r-- ---   0  "})));
+	entry_ref ref = RefFor(Archive());
+	EXPECT_EQ(RESULT_DONE, Arj()->Open(&ref, nullptr));
+	std::vector<Listed> listed = Entries(Arj());
+	ASSERT_EQ(2u, listed.size());
+	EXPECT_EQ("a\nb.txt", listed[0].path);
+	EXPECT_EQ("2", listed[0].size);
+	EXPECT_EQ("ok.txt", listed[1].path);
+}
+
+TEST_F(ArjContractTest, APasswordGoesOnStandardInputNeverOnTheCommandLine)
+{
+	Arj()->SetPassword("s3cret pw");
+	fStandIn.Script(PrintLines({"Testing a.txt                               0% 100%OK        ",
+		"     1 file(s)"}));
+	char* report = nullptr;
+	EXPECT_EQ(RESULT_DONE, Arj()->Test(report, nullptr, nullptr));
+	delete[] report;
+	EXPECT_EQ((Args{"t", "-i", "-g?", Archive()}), LastArgs());
+	EXPECT_EQ(0u, fStandIn.LastCall().input.find("s3cret pw\n"));
+	for (const std::string& argument : LastArgs())
+		EXPECT_EQ(std::string::npos, argument.find("s3cret"));
 }

@@ -57,14 +57,15 @@ TEST_F(ArjModifyTest, AddHandsArjTheFilesThemselves)
 		const char* level;
 		Args expected;
 	} cases[] = {
+		// The files of a folder go as one pattern each.
 		{"defaults", true, nullptr, {"a", "-i", "-m1", "WORK", "--", "a b", "st\\*r", "-T",
-			"sub/inner/x", "sub/y", "\\!bang", "not there"}},
+			"sub/*", "sub/inner/*", "\\!bang", "not there"}},
 		{"no recursion", false, "4 (Fastest)", {"a", "-i", "-m4", "WORK", "--", "a b", "st\\*r",
-			"-T", "sub/y", "\\!bang", "not there"}},
+			"-T", "sub/*", "\\!bang", "not there"}},
 		{"level 2", true, "2", {"a", "-i", "-m2", "WORK", "--", "a b", "st\\*r", "-T",
-			"sub/inner/x", "sub/y", "\\!bang", "not there"}},
+			"sub/*", "sub/inner/*", "\\!bang", "not there"}},
 		{"no compression", true, "0 (None)", {"a", "-i", "-m0", "WORK", "--", "a b", "st\\*r",
-			"-T", "sub/inner/x", "sub/y", "\\!bang", "not there"}},
+			"-T", "sub/*", "sub/inner/*", "\\!bang", "not there"}},
 	};
 	for (const Case& c : cases) {
 		SetMark("Recurse into folders", c.recurse);
@@ -157,7 +158,9 @@ TEST_F(ArjModifyTest, ManyFilesGoInSeveralRunsOnOneWorkCopy)
 		names.push_back(std::string(100, 'n') + std::to_string(i));
 		WriteFile(files + "/" + names.back(), "");
 	}
-	BMessage paths = PathsMessage({"."});
+	// Named one by one: a folder's files would go as one pattern.
+	std::sort(names.begin(), names.end());
+	BMessage paths = PathsMessage(names);
 	BMessage added;
 	EXPECT_EQ(RESULT_DONE, Arj()->Add(false, files.c_str(), &paths, &added, nullptr, nullptr));
 	std::vector<StandInCall> calls = fStandIn.Calls();
@@ -168,8 +171,26 @@ TEST_F(ArjModifyTest, ManyFilesGoInSeveralRunsOnOneWorkCopy)
 		EXPECT_EQ(ArgsOf(calls[0])[3], args[3]) << "one work copy for all runs";
 		handed.insert(handed.end(), args.begin() + 5, args.end());
 	}
-	std::sort(names.begin(), names.end());
 	EXPECT_EQ(names, handed);
+
+	BMessage folder = PathsMessage({"."});
+	EXPECT_EQ(RESULT_DONE, Arj()->Add(false, files.c_str(), &folder, &added, nullptr, nullptr));
+	EXPECT_EQ((Args{"a", "-i", "-m1", "WORK", "--", "*"}), WithWorkCopy(LastArgs(), 3));
+}
+
+// arj takes a path's folders as they stand and matches only its last part.
+TEST_F(ArjModifyTest, FoldersGoAsTheyStand)
+{
+	std::string files = fDir / "files";
+	for (const char* name : {"w[1]/in", "st*r/in", "ok/in", "!top/in"}) {
+		MakeDirs(files + "/" + std::string(name).substr(0, std::string(name).find('/')));
+		WriteFile(files + "/" + name, name);
+	}
+	BMessage paths = PathsMessage({"w[1]", "st*r", "ok", "!top", "w[1]/in", "!top/in"});
+	BMessage added;
+	EXPECT_EQ(RESULT_DONE, Arj()->Add(false, files.c_str(), &paths, &added, nullptr, nullptr));
+	EXPECT_EQ((Args{"a", "-i", "-m1", "WORK", "--", "w[1]/*", "st*r/*", "ok/*", "./!top/*",
+		"w[1]/in", "./!top/in"}), WithWorkCopy(LastArgs(), 3));
 }
 
 TEST_F(ArjModifyTest, CancelledDeleteKeepsTheArchive)
@@ -253,4 +274,103 @@ TEST_F(ArjModifyTest, DeleteChecksBeforeAnyRun)
 	EXPECT_EQ(RESULT_ARCHIVE_MISSING, Arj()->Delete(report, nullptr, nullptr, nullptr));
 	EXPECT_EQ(nullptr, report);
 	EXPECT_TRUE(fStandIn.Calls().empty());
+}
+
+TEST_F(ArjModifyTest, NamesArjWouldNotReplaceAreDeletedFirst)
+{
+	std::string files = fDir / "files";
+	MakeDirs(files);
+	for (const char* name : {"br[1].txt", "back\\slash", "plain"})
+		WriteFile(files + "/" + name, name);
+	BMessage paths = PathsMessage({"br[1].txt", "back\\slash", "plain"});
+	BMessage added;
+	ProgressRecorder progress;
+	fStandIn.Script(PrintLines({"Deleting br[1].txt", "     1 file(s)"}));
+	EXPECT_EQ(RESULT_DONE, Arj()->Add(false, files.c_str(), &paths, &added,
+		progress.Messenger(), nullptr)) << Arj()->ErrorText();
+	std::vector<StandInCall> calls = fStandIn.Calls();
+	ASSERT_EQ(2u, calls.size());
+	EXPECT_EQ((Args{"d", "-i", "-y", "-p", "WORK", "--", "br[[]1].txt", "back\\\\slash"}),
+		WithWorkCopy(ArgsOf(calls[0]), 4));
+	EXPECT_EQ((Args{"a", "-i", "-m1", "WORK", "--", "br\\[1\\].txt", "back\\\\slash", "plain"}),
+		WithWorkCopy(ArgsOf(calls[1]), 3));
+	EXPECT_EQ(ArgsOf(calls[0])[4], ArgsOf(calls[1])[3]) << "one work copy";
+	EXPECT_TRUE(progress.Texts().empty()) << "the deletion is no step of its own";
+
+	// Nothing to replace where the archive is new, or where no name needs it.
+	BMessage plain = PathsMessage({"plain"});
+	EXPECT_EQ(RESULT_DONE, Arj()->Add(false, files.c_str(), &plain, &added, nullptr,
+		nullptr));
+	EXPECT_EQ(3u, fStandIn.Calls().size());
+}
+
+TEST_F(ArjModifyTest, CreatingVolumes)
+{
+	std::string files = fDir / "files";
+	MakeDirs(files);
+	WriteFile(files + "/x", "x");
+	fStandIn.Script("writeto work.arj made\nout Adding    x   100.0%\n");
+	BMessage paths = PathsMessage({"x"});
+	paths.AddInt64("volume size", 30000);
+	BMessage added;
+	BPath made((fDir / "set.arj").c_str());
+	EXPECT_EQ(RESULT_DONE, Arj()->Create(&made, files.c_str(), &paths, &added, nullptr,
+		nullptr)) << Arj()->ErrorText();
+	EXPECT_EQ((Args{"a", "-i", "-m1", "-v30000", "-y", "WORK", "--", "x"}),
+		WithWorkCopy(LastArgs(), 5));
+	EXPECT_EQ("made", ReadFile(fDir / "set.arj"));
+
+	struct Case {
+		const char* what;
+		bool creating;
+		int64 size;
+		status_t expected;
+	} refused[] = {
+		{"smaller than arj makes them", true, 9999, RESULT_ERRORS_FOUND},
+		{"not a size", true, -4, RESULT_UNKNOWN_ERROR},
+		{"an archive there already", false, 30000, RESULT_ERRORS_FOUND},
+	};
+	size_t runs = fStandIn.Calls().size();
+	for (const Case& c : refused) {
+		BMessage asked = PathsMessage({"x"});
+		asked.AddInt64("volume size", c.size);
+		EXPECT_EQ(c.expected, Arj()->Add(c.creating, files.c_str(), &asked, &added, nullptr,
+			nullptr)) << c.what;
+	}
+	BMessage wrongType = PathsMessage({"x"});
+	wrongType.AddString("volume size", "30000");
+	EXPECT_EQ(RESULT_UNKNOWN_ERROR, Arj()->Add(true, files.c_str(), &wrongType, &added,
+		nullptr, nullptr));
+	EXPECT_EQ(runs, fStandIn.Calls().size()) << "no run";
+}
+
+TEST_F(ArjModifyTest, AVolumeSetIsNotChanged)
+{
+	WriteFile(fDir / "set.arj", "`\xea");
+	WriteFile(fDir / "set.a01", "`\xea");
+	for (const char* volume : {"set.arj", "set.a01"}) {
+		UseArchive(fDir / volume);
+		BMessage files = PathsMessage({"x"});
+		BMessage added;
+		Arj()->ClearErrorText();
+		EXPECT_EQ(RESULT_NOT_SUPPORTED, Arj()->Add(false, fDir.Path().c_str(), &files, &added,
+			nullptr, nullptr)) << volume;
+		EXPECT_NE(std::string::npos, std::string(Arj()->ErrorText()).find("multiple-volume"));
+		char* report = nullptr;
+		BMessage request = PathsMessage({"x"});
+		EXPECT_EQ(RESULT_NOT_SUPPORTED, Arj()->Delete(report, &request, nullptr, nullptr))
+			<< volume;
+	}
+	EXPECT_TRUE(fStandIn.Calls().empty());
+	EXPECT_TRUE(HiddenEntries(fDir.Path()).empty());
+}
+
+TEST_F(ArjModifyTest, DeletedNamesHoldingLineEnds)
+{
+	fStandIn.Script(PrintLines({"Deleting a", "b.txt", "Deleting ok.txt", "     2 file(s)"}));
+	BMessage request = PathsMessage({"a\nb.txt", "ok.txt"});
+	ProgressRecorder progress;
+	char* report = nullptr;
+	EXPECT_EQ(RESULT_DONE, Arj()->Delete(report, &request, progress.Messenger(), nullptr));
+	EXPECT_EQ((Args{"a\nb.txt", "ok.txt"}), progress.Texts());
 }

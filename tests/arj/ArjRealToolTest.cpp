@@ -32,9 +32,9 @@ std::string Leaf(const std::string& path)
 	return path.substr(path.rfind('/') + 1);
 }
 
-class ArjRealToolTest : public ::testing::Test {
+class ArjRealToolTest : public ArjToolTest {
 protected:
-	ArjRealToolTest() : fAddon("fmt_arj")
+	ArjRealToolTest()
 	{
 		for (const std::string& name : kAwkward) {
 			Put("src/" + name, "content of " + name + "\n");
@@ -42,22 +42,6 @@ protected:
 		}
 		for (const std::string& name : kDecoys)
 			Put("src/" + name, "decoy " + name + "\n");
-	}
-
-	// Add leaves the process in the folder it added from, which goes with fDir.
-	~ArjRealToolTest() override { chdir("/"); }
-
-	void SetUp() override
-	{
-		ASSERT_NE(nullptr, fAddon.Get()) << fAddon.Error();
-		ASSERT_EQ(RESULT_DONE, fAddon->fError) << "arj is installed";
-	}
-
-	void Put(const std::string& relative, const std::string& content)
-	{
-		std::string path = fDir / relative;
-		MakeDirs(path.substr(0, path.rfind('/')));
-		WriteFile(path, content);
 	}
 
 	// The whole source folder as a new archive, made by the add-on.
@@ -79,17 +63,6 @@ protected:
 		return all;
 	}
 
-	status_t ExtractInto(const std::string& folder, BMessage* request,
-		ProgressRecorder* progress = nullptr)
-	{
-		MakeDirs(folder);
-		entry_ref out = RefFor(folder);
-		return fAddon->Extract(&out, request, progress ? progress->Messenger() : nullptr,
-			nullptr);
-	}
-
-	TempDir fDir;
-	LoadedAddon fAddon;
 };
 
 }	// namespace
@@ -323,13 +296,7 @@ TEST_F(ArjRealToolTest, ArchivesWithoutAccessDatesListEveryMember)
 
 TEST_F(ArjRealToolTest, MultipleVolumesExtractWhole)
 {
-	std::string random;
-	for (int i = 0; i < 240000; i++)
-		random += (char)((i * 2654435761u) >> 13);
-	for (int i = 0; i < 4; i++)
-		Put("vol/f" + std::to_string(i), random.substr(i * 60000, 60000));
-	ASSERT_EQ(0, ShellIn(fDir / "vol", "arj a -i -y -m0 -v50k ../set.arj f0 f1 f2 f3"
-		" >/dev/null"));
+	MakeVolumeSet();
 	ASSERT_TRUE(Exists(fDir / "set.a01"));
 	Listed(fDir / "set.arj");
 	ProgressRecorder progress;

@@ -32,6 +32,27 @@ protected:
 	std::unique_ptr<LoadedAddon> fAddon;
 };
 
+// The add-on loaded against the real arj, with a folder for the archives and files.
+class ArjToolTest : public ::testing::Test {
+protected:
+	ArjToolTest() : fAddon("fmt_arj") {}
+	// Add leaves the process in the folder it added from, which goes with fDir.
+	~ArjToolTest() override;
+
+	void SetUp() override;
+	// A file below fDir, with the folders it lies in.
+	void Put(const std::string& relative, const std::string& content);
+	// Extract into folder (made first), with progress to the recorder when one is given.
+	status_t ExtractInto(const std::string& folder, BMessage* request,
+		ProgressRecorder* progress = nullptr);
+	// A set of four 60,000-byte files (fDir/vol) in volumes of 50,000 bytes made by arj:
+	// set.arj, set.a01 ... set.a04.
+	void MakeVolumeSet();
+
+	TempDir fDir;
+	LoadedAddon fAddon;
+};
+
 // The stand-in script that prints these lines on standard output, then exits with status.
 std::string PrintLines(const std::vector<std::string>& lines, int status = 0);
 
