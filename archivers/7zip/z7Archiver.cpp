@@ -1,5 +1,6 @@
 #include "z7Archiver.h"
 #include "z7Outcome.h"
+#include "z7Volumes.h"
 
 #include "AddonExport.h"
 #include "HandedText.h"
@@ -49,6 +50,16 @@ bool z7Archiver::SupportsPassword() const
 	return true;
 }
 
+bool z7Archiver::CanDeleteFiles() const
+{
+	return fArchivePath.Path() == nullptr || !FindVolumes(fArchivePath.Path()).isVolume;
+}
+
+bool z7Archiver::CanAddFiles() const
+{
+	return CanDeleteFiles();
+}
+
 void z7Archiver::SetMimeType()
 {
 	StampMimeType(*this);
@@ -57,13 +68,25 @@ void z7Archiver::SetMimeType()
 status_t z7Archiver::Create(BPath* archive, const char* folder, BMessage* files,
 	BMessage* added, BMessenger* progress, volatile bool* cancel)
 {
+	int64 volumeSize = 0;
+	bool volumes = files != nullptr && files->FindInt64("volume size", &volumeSize) == B_OK
+		&& volumeSize > 0;
 	status_t result = CreateByAdding(*this, archive, folder, files, added, progress, cancel);
+	// A volume set is known by its first volume from now on.
+	if (result == RESULT_DONE && volumes) {
+		std::string first = VolumeName(SetBase(fArchivePath.Path()), 1);
+		fArchivePath.SetTo(first.c_str());
+		BEntry entry(first.c_str(), true);
+		if (entry.Exists())
+			entry.GetRef(&fArchiveRef);
+	}
 	if (result == RESULT_DONE)
 		SetMimeType();
 	return result;
 }
 
-status_t z7Archiver::RunSevenZip(const ToolRun::Parser& parser, bool runToEnd, int prompts)
+status_t z7Archiver::RunSevenZip(const ToolRun::Parser& parser, bool runToEnd, int prompts,
+	const BString* moreErrors)
 {
 	// The password goes to 7za's prompt, never into the argument list, where any local user
 	// could read it. Without one, standard input is empty: 7za's prompt then meets the end of
@@ -97,6 +120,8 @@ status_t z7Archiver::RunSevenZip(const ToolRun::Parser& parser, bool runToEnd, i
 	status_t result = RunTool(*this, run);
 	if (result == RESULT_CANCELLED || (result == -1 && (!parser || !parsedOutput)))
 		return result;
+	if (moreErrors != nullptr)
+		errors.Prepend(moreErrors->String());
 	return CombineResults(parsed, JudgeOutcome(*this, errors, exitStatus));
 }
 
@@ -108,4 +133,43 @@ void z7Archiver::AppendErrorText(char*& report) const
 	whole << ErrorText();
 	delete[] report;
 	report = NewHandedText(whole);
+}
+
+status_t z7Archiver::ToolArchive(std::string& path)
+{
+	path = fArchivePath.Path() != nullptr ? fArchivePath.Path() : "";
+	VolumeSet set = FindVolumes(path);
+	if (!set.isVolume)
+		return RESULT_DONE;
+	if (!set.missing.empty()) {
+		ClearErrorText();
+		ReadErrorText(*this, BString("7za: the volume ") << set.missing.c_str()
+			<< " is missing\n");
+		return RESULT_ARCHIVE_MISSING;
+	}
+	path = set.first;
+	return RESULT_DONE;
+}
+
+status_t z7Archiver::JudgeVolumes(status_t result)
+{
+	if (result == RESULT_DONE || result == RESULT_CANCELLED || fArchivePath.Path() == nullptr)
+		return result;
+	VolumeSet set = FindVolumes(fArchivePath.Path());
+	if (!EndsShort(set, ErrorText()))
+		return result;
+	ReadErrorText(*this, BString("7za: the volume ") << set.Next().c_str()
+		<< " is missing: the set ends short after " << LeafFromPath(set.present.back().c_str())
+		<< "\n");
+	return RESULT_ARCHIVE_MISSING;
+}
+
+status_t z7Archiver::RefuseVolumeSet()
+{
+	if (CanAddFiles())
+		return RESULT_DONE;
+	ClearErrorText();
+	ReadErrorText(*this, BString("7za: ") << fArchivePath.Path()
+		<< " is a volume of a set, and 7za changes no volume set\n");
+	return RESULT_NOT_SUPPORTED;
 }

@@ -1,6 +1,7 @@
 // Extraction ("x") and test ("t"). The older 7za printed "Extracting  NAME" and "Testing     NAME"
 // lines, with an error text after five blanks; today's prints "- NAME" and "T NAME" with "-bb1",
-// tells of damaged members on standard error, and counts them in "Sub items Errors:".
+// tells of damaged members on standard error ("ERROR: CRC Failed : NAME"), or among the
+// member lines with "-bse1", and counts them in "Sub items Errors:".
 #include "z7Archiver.h"
 #include "z7KeptFiles.h"
 #include "z7Lines.h"
@@ -13,6 +14,8 @@
 #include "WholeLines.h"
 
 #include <string.h>
+
+#include <string>
 
 namespace {
 
@@ -50,6 +53,182 @@ struct RunSummary {
 	}
 };
 
+// 7za's error stream among its output ("-bse1"), where a complaint about a member comes right
+// after that member's line: "ERROR: CRC Failed : f2.bin". A complaint begins with one of these
+// words and goes on to a blank line, a member line, an archive property or a line of the
+// summary.
+const char* const kComplaintStarts[] = {"ERROR", "Open ERROR", "WARNING", "Open WARNING",
+	"System ERROR", "Command Line Error", "Break signaled"};
+const char* const kOutputLines[] = {"- ", "T ", "Extracting", "Sub items Errors:",
+	"Archives with Errors:", "Can't open as archive:", "Everything is Ok", "Files:", "Folders:",
+	"Size:", "Compressed:", "Warnings:", "Errors:", "No files to process", "Enter password"};
+
+bool starts_with_any(const char* line, const char* const* prefixes, size_t count)
+{
+	for (size_t i = 0; i < count; i++)
+		if (StartsWith(line, prefixes[i]))
+			return true;
+	return false;
+}
+
+// One extraction run's reading of 7za's output. A member's progress message goes once its
+// member is done, that is at the next member line or at the end, so that the complaints that
+// follow its line go into its "error" field.
+class ExtractionReader {
+public:
+	// destination: the folder 7za writes to, which its complaints put before a member's name;
+	// wholeArchive: no member was named, so that "No files to process" means an empty archive.
+	ExtractionReader(BMessenger* progress, const char* destination, bool wholeArchive)
+		: fSender(progress), fDestination(destination != nullptr ? destination : ""),
+		  fWholeArchive(wholeArchive)
+	{
+		if (!fDestination.empty() && fDestination.back() != '/')
+			fDestination += "/";
+	}
+
+	status_t Read(FILE* output, volatile bool* cancel)
+	{
+		WholeLineReader reader(output, kExtractReadSize, cancel);
+		bool waited = true;
+		while ((waited = WaitForOutput(output, cancel)) && reader.Next())
+			Take(reader.Line(), reader.TooLong());
+		if (!waited || reader.Cancelled())
+			return RESULT_CANCELLED;
+		Flush();
+		return fSummary.Verdict(fResult);
+	}
+
+	// The complaints, as 7za would have written them on standard error.
+	const BString& Complaints() const { return fComplaints; }
+
+private:
+	void Take(const char* line, bool tooLong)
+	{
+		if (fSummary.Take(line)) {
+			Flush();
+			return;
+		}
+		if (TakeComplaint(line))
+			return;
+		if (StartsWith(line, "--"))
+			fOpened = fSummary.currentForm;
+		BMessage& message = fSender.Message();
+		if (StartsWith(line, "Extracting")) {
+			Flush();
+			message.RemoveName("error");
+			BString member(line);
+			member.RemoveFirst("Extracting  ");
+			int32 blanks = member.FindLast("     ");
+			if (blanks > 0) {
+				message.AddString("error", member.String() + blanks + 5);
+				member.Truncate(blanks);
+				fResult = RESULT_ERRORS_FOUND;
+			}
+			fSender.Send(LeafFromPath(member.String()));
+		} else if (StartsWith(line, "No files to process")) {
+			Flush();
+			// Today's 7za says so, and "Everything is Ok", for an archive with no member.
+			if (fSummary.currentForm && fWholeArchive)
+				return;
+			message.RemoveName("error");
+			message.AddString("error", "Files not found");
+			message.RemoveName("text");
+			fSender.SendMessage();
+			fResult = RESULT_ARCHIVE_ERROR;
+		} else if ((StartsWith(line, "- ") || StartsWith(line, "T ")) && !tooLong) {
+			// "T ": 7za tries an encrypted member before it replaces a file with it.
+			const char* name = line + 2;
+			if (fPending && fPendingName == name)
+				return;
+			Flush();
+			// Folders are made on the way to their members; the host counts files.
+			if (!IsFolderPath(name)) {
+				fPending = true;
+				fPendingName = name;
+			}
+		}
+	}
+
+	// Takes a line of 7za's error stream; a complaint about a member goes to its message.
+	bool TakeComplaint(const char* line)
+	{
+		if (line[0] == '\0' || starts_with_any(line, kOutputLines,
+				sizeof(kOutputLines) / sizeof(kOutputLines[0]))) {
+			fInComplaint = false;
+			return false;
+		}
+		bool starts = starts_with_any(line, kComplaintStarts,
+			sizeof(kComplaintStarts) / sizeof(kComplaintStarts[0]));
+		// An archive property ("Physical Size = 209") after the warnings in the header.
+		if (!starts && strstr(line, " = ") != nullptr)
+			fInComplaint = false;
+		if (!starts && !fInComplaint)
+			return false;
+		fInComplaint = true;
+		fComplaints << line << "\n";
+		if (starts && fOpened && StartsWith(line, "ERROR: "))
+			TakeMemberError(After(line, "ERROR: "));
+		return true;
+	}
+
+	void TakeMemberError(const char* complaint)
+	{
+		std::string text = complaint;
+		std::string name;
+		std::string pendingEnd = " : " + fPendingName;
+		if (fPending && text.size() > pendingEnd.size()
+			&& text.compare(text.size() - pendingEnd.size(), pendingEnd.size(), pendingEnd) == 0) {
+			name = fPendingName;
+			text.erase(text.size() - pendingEnd.size());
+		} else {
+			size_t parted = text.rfind(" : ");
+			if (parted == std::string::npos)
+				return;
+			name = text.substr(parted + 3);
+			text.erase(parted);
+			if (!fDestination.empty() && name.compare(0, fDestination.size(), fDestination) == 0)
+				name.erase(0, fDestination.size());
+			if (name.empty())
+				return;
+		}
+		fResult = RESULT_ERRORS_FOUND;
+		// A member skipped or never begun has no line of its own: its complaint stands for it.
+		if (!fPending || name != fPendingName) {
+			Flush();
+			fPending = true;
+			fPendingName = name;
+		}
+		fPendingError += (fPendingError.empty() ? "" : "; ") + text;
+	}
+
+	void Flush()
+	{
+		if (!fPending)
+			return;
+		BMessage& message = fSender.Message();
+		message.RemoveName("error");
+		if (!fPendingError.empty())
+			message.AddString("error", fPendingError.c_str());
+		fSender.Send(LeafFromPath(fPendingName.c_str()));
+		message.RemoveName("error");
+		fPending = false;
+		fPendingName.clear();
+		fPendingError.clear();
+	}
+
+	ProgressSender fSender;
+	RunSummary fSummary;
+	std::string fDestination;
+	bool fWholeArchive;
+	bool fOpened = false;
+	bool fInComplaint = false;
+	bool fPending = false;
+	std::string fPendingName;
+	std::string fPendingError;
+	BString fComplaints;
+	status_t fResult = RESULT_DONE;
+};
+
 }	// namespace
 
 status_t z7Archiver::Extract(entry_ref* destination, BMessage* request, BMessenger* progress,
@@ -58,6 +237,10 @@ status_t z7Archiver::Extract(entry_ref* destination, BMessage* request, BMesseng
 	status_t checked = CheckExtract(*this, destination, request, progress);
 	if (checked != RESULT_DONE)
 		return checked;
+	std::string archive;
+	status_t ready = ToolArchive(archive);
+	if (ready != RESULT_DONE)
+		return ready;
 
 	BPath destinationPath(destination);
 	const char* overwrite = progress != nullptr ? OverwriteSwitch(fSettingsMenu) : "-aoa";
@@ -71,60 +254,28 @@ status_t z7Archiver::Extract(entry_ref* destination, BMessage* request, BMesseng
 	output << destinationPath.Path();
 	fPipeMgr.FlushArgs();
 	fPipeMgr << f7zaPath << "x" << output << overwrite << "-bb1";
-	AppendExactNames(fPipeMgr, fArchivePath.Path(), request, MemberName);
+	// With progress, complaints come among the member lines, each after its member's.
+	if (progress != nullptr)
+		fPipeMgr << "-bse1";
+	AppendExactNames(fPipeMgr, archive.c_str(), request, MemberName);
 
 	status_t result;
-	if (progress != nullptr)
-		result = RunSevenZip([&](FILE* out) { return ReadExtract(out, progress, cancel); });
-	else
+	if (progress != nullptr) {
+		ExtractionReader reader(progress, destinationPath.Path(), request == nullptr);
+		result = RunSevenZip([&](FILE* out) { return reader.Read(out, cancel); }, false, 1,
+			&reader.Complaints());
+	} else
 		result = RunSevenZip(nullptr, true);
 	fPipeMgr.FlushArgs();
 	if (result != RESULT_DONE)
 		kept.PutBack();
-	return result;
+	return JudgeVolumes(result);
 }
 
 status_t z7Archiver::ReadExtract(FILE* output, BMessenger* progress, volatile bool* cancel)
 {
-	status_t result = RESULT_DONE;
-	ProgressSender sender(progress);
-	BMessage& message = sender.Message();
-	RunSummary summary;
-	WholeLineReader reader(output, kExtractReadSize, cancel);
-	bool waited = true;
-	while ((waited = WaitForOutput(output, cancel)) && reader.Next()) {
-		const char* line = reader.Line();
-		if (summary.Take(line))
-			continue;
-		if (StartsWith(line, "Extracting")) {
-			message.RemoveName("error");
-			BString member(line);
-			member.RemoveFirst("Extracting  ");
-			int32 blanks = member.FindLast("     ");
-			if (blanks > 0) {
-				message.AddString("error", member.String() + blanks + 5);
-				member.Truncate(blanks);
-				result = RESULT_ERRORS_FOUND;
-			}
-			sender.Send(LeafFromPath(member.String()));
-		} else if (StartsWith(line, "No files to process")) {
-			message.RemoveName("error");
-			message.AddString("error", "Files not found");
-			message.RemoveName("text");
-			sender.SendMessage();
-			result = RESULT_ARCHIVE_ERROR;
-		} else if (StartsWith(line, "- ") && !reader.TooLong()) {
-			// Folders are made on the way to their members; the host counts files.
-			const char* name = After(line, "- ");
-			if (!IsFolderPath(name)) {
-				message.RemoveName("error");
-				sender.Send(LeafFromPath(name));
-			}
-		}
-	}
-	if (!waited || reader.Cancelled())
-		return RESULT_CANCELLED;
-	return summary.Verdict(result);
+	ExtractionReader reader(progress, nullptr, false);
+	return reader.Read(output, cancel);
 }
 
 status_t z7Archiver::Test(char*& report, BMessenger* progress, volatile bool* cancel)
@@ -132,14 +283,18 @@ status_t z7Archiver::Test(char*& report, BMessenger* progress, volatile bool* ca
 	report = nullptr;
 	if (!ArchiveExists(*this))
 		return RESULT_ARCHIVE_MISSING;
+	std::string archive;
+	status_t ready = ToolArchive(archive);
+	if (ready != RESULT_DONE)
+		return ready;
 	fPipeMgr.FlushArgs();
-	fPipeMgr << f7zaPath << "t" << "-bd" << "-bb1" << "--" << fArchivePath.Path();
+	fPipeMgr << f7zaPath << "t" << "-bd" << "-bb1" << "--" << archive.c_str();
 	status_t result = RunSevenZip([&](FILE* out) {
 		return ReadTest(out, report, progress, cancel);
 	});
 	if (result != RESULT_CANCELLED)
 		AppendErrorText(report);
-	return result;
+	return JudgeVolumes(result);
 }
 
 status_t z7Archiver::ReadTest(FILE* output, char*& report, BMessenger* progress,

@@ -1,16 +1,20 @@
 // Adding ("a"), deleting ("d") and creating. The older 7za printed "Compressing  NAME" for each
 // file it added; today's prints "+ NAME" (new) and "U NAME" (updated) with "-bb1", and never a
 // line for a folder or an empty file. Deleting prints no member lines in either form; today's
-// says "Delete data from archive:" when a name matched.
+// says "Delete data from archive:" when a name matched. Creating with a "volume size" in the
+// files message makes a volume set ("-v<size>b": NAME.001, NAME.002 ...).
 #include "z7Archiver.h"
 #include "z7Added.h"
 #include "z7Lines.h"
 #include "z7Menu.h"
+#include "z7Volumes.h"
 
 #include "ArchiveLock.h"
 #include "ArchiverCodes.h"
+#include "FileTree.h"
 #include "HandedText.h"
 #include "Progress.h"
+#include "ReplacementFile.h"
 #include "Requests.h"
 #include "SettingsMenu.h"
 #include "WholeLines.h"
@@ -40,21 +44,53 @@ WorkCopyNames work_copy_names()
 	return WorkCopyNames::AfterArchive("7za", "archive.7z");
 }
 
+// Puts the volumes 7za made in the work folder beside the archive, unless the user cancelled
+// or the host is leaving.
+status_t place_volume_set(Archiver& archiver, const std::string& made, const std::string& base,
+	volatile bool* cancel)
+{
+	if (!MayCommit(cancel))
+		return RESULT_CANCELLED;
+	std::string problem;
+	if (PlaceVolumes(made, base, problem))
+		return RESULT_DONE;
+	ReadErrorText(archiver, BString("7za: ") << problem.c_str() << "\n");
+	return RESULT_ERRORS_FOUND;
+}
+
 }	// namespace
 
 status_t z7Archiver::Add(bool creating, const char* folder, BMessage* files, BMessage* added,
 	BMessenger* progress, volatile bool* cancel)
 {
 	status_t checked = CheckAdd(*this, creating, files);
+	if (checked == RESULT_DONE && !creating)
+		checked = RefuseVolumeSet();
 	if (checked != RESULT_DONE)
 		return checked;
+	int64 volumeSize = 0;
+	if (creating && (checked = VolumeSize(*this, files, volumeSize)) != RESULT_DONE)
+		return checked;
+	// A set is made as NAME.001 ... beside each other; asked for as "x.7z.001", it is x.7z's.
+	std::string volumes;
+	if (volumeSize > 0) {
+		volumes = SetBase(fArchivePath.Path());
+		if (!FindVolumes(VolumeName(volumes, 1)).present.empty()) {
+			ReadErrorText(*this, BString("7za: ") << VolumeName(volumes, 1).c_str()
+				<< " is there already: a volume set is made anew\n");
+			return RESULT_ERRORS_FOUND;
+		}
+	}
 	ArchiveLock lock(*this, cancel);
 	if (lock.Result() != RESULT_DONE)
 		return lock.Result();
-	WorkCopy work(fArchivePath.Path(), work_copy_names());
+	// The set's first volume does not exist yet: the work folder takes what 7za writes.
+	WorkCopy work(volumes.empty() ? fArchivePath.Path() : VolumeName(volumes, 1).c_str(),
+		work_copy_names());
 	// Unless creating, an archive that went away meanwhile is not made anew.
 	if (work.InitCheck() != B_OK || (!creating && !work.RequireArchive()))
 		return work.Failure(*this);
+	std::string made = volumes.empty() ? work.Path() : work.Folder() + "/" + LeafOf(volumes);
 
 	fPipeMgr.FlushArgs();
 	fPipeMgr << f7zaPath << "a" << LevelSwitch(fSettingsMenu);
@@ -67,7 +103,9 @@ status_t z7Archiver::Add(bool creating, const char* folder, BMessage* files, BMe
 		fPipeMgr << "-ms=off";
 	// "-sae": the archive is written under its name as given, never NAME.7z.
 	fPipeMgr << "-bd" << "-bb1" << "-sae";
-	AppendExactNames(fPipeMgr, work.Path(), files);
+	if (volumeSize > 0)
+		fPipeMgr << (BString("-v") << volumeSize << "b");
+	AppendExactNames(fPipeMgr, made.c_str(), files);
 	if (folder != nullptr)
 		fPipeMgr.SetWorkingDirectory(folder);
 
@@ -79,7 +117,8 @@ status_t z7Archiver::Add(bool creating, const char* folder, BMessage* files, BMe
 	}, false, 2);
 	if (result == RESULT_DONE) {
 		reported.AddUnreported(folder, files);
-		result = work.CommitFor(*this, cancel);
+		result = volumes.empty() ? work.CommitFor(*this, cancel)
+			: place_volume_set(*this, made, volumes, cancel);
 	}
 	if (result == RESULT_DONE)
 		reported.HandOver();
@@ -116,6 +155,8 @@ status_t z7Archiver::Delete(char*& report, BMessage* request, BMessenger* progre
 	volatile bool* cancel)
 {
 	status_t checked = CheckDelete(*this, request, report);
+	if (checked == RESULT_DONE && (checked = RefuseVolumeSet()) != RESULT_DONE)
+		report = nullptr;
 	if (checked != RESULT_DONE)
 		return checked;
 	// Given no name, 7za deletes every member: a request that names none deletes nothing.

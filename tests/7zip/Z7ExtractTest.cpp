@@ -4,7 +4,7 @@
 
 #include "ArchiverCodes.h"
 
-#include <unistd.h>
+#include <string.h>
 
 #include <thread>
 
@@ -51,7 +51,8 @@ TEST_F(Z7ExtractTest, NamesFollowTheArchiveExactlyAfterDoubleDash)
 	SetPassword("");
 	EXPECT_EQ(RESULT_DONE, Extract("out Everything is Ok", progress, &request));
 	EXPECT_EQ(fStandIn.ToolPath("7za"), LastTool());
-	EXPECT_EQ((Args{"x", "-o" + (fDir / "out"), "-aoa", "-bb1", "-spd", "--", Archive(), "a b",
+	EXPECT_EQ((Args{"x", "-o" + (fDir / "out"), "-aoa", "-bb1", "-bse1", "-spd", "--", Archive(),
+		"a b",
 		"st*r?", "[x]", "back\\slash", "-n", "docs", "na\xc3\xafve"}), LastArgs());
 	EXPECT_EQ("", fStandIn.LastCall().input);
 	EXPECT_EQ(0, Z7()->fPipeMgr.CountArgs());
@@ -222,11 +223,14 @@ TEST_F(Z7ExtractTest, CancelEndsTheTool)
 
 TEST_F(Z7ExtractTest, CancelIsSeenWhileTheToolIsSilent)
 {
-	fStandIn.Script("7za", "out - a\nsleep 30000\nout - b\nout Everything is Ok");
+	// A member is reported once it is done: the folder line after it tells that "a" is.
+	fStandIn.Script("7za", "out - a\nout - d/\nsleep 30000\nout - b\nout Everything is Ok");
 	ProgressRecorder progress;
 	volatile bool cancel = false;
+	// The cancel comes once "a" is reported, while the tool is silent.
 	std::thread canceller([&]() {
-		usleep(200000);
+		while (progress.Texts().empty())
+			std::this_thread::yield();
 		cancel = true;
 	});
 	time_t started = time(nullptr);
@@ -289,4 +293,85 @@ TEST_F(Z7ExtractTest, TestReportCarriesTheErrorStream)
 		"out Sub items Errors: 1\nerr ERROR: CRC Failed : big.bin\nexit 2", &report));
 	EXPECT_NE(std::string::npos, report.find("T big.bin\n")) << report;
 	EXPECT_NE(std::string::npos, report.find("ERROR: CRC Failed : big.bin")) << report;
+}
+
+TEST_F(Z7ExtractTest, ComplaintsAmongTheMemberLinesGoToTheirMembers)
+{
+	// What 7za prints with "-bse1": its error stream among the member lines.
+	const std::string opened = "out Extracting archive: my archive.7z\nout --\n"
+		"out Path = my archive.7z\nout Type = 7z\nout \n";
+	const std::string out = fDir / "out";
+	struct Case {
+		const char* what;
+		std::string script;
+		status_t expected;
+		std::vector<std::pair<std::string, std::string>> messages;	// text, error
+	} cases[] = {
+		{"one damaged member", opened + "out - f1.bin\nout - f2.bin\n"
+			"out ERROR: CRC Failed : f2.bin\nout - dir/\nout - dir/f3.bin\nout \n"
+			"out Sub items Errors: 1\nexit 2", RESULT_ERRORS_FOUND,
+			{{"f1.bin", ""}, {"f2.bin", "CRC Failed"}, {"f3.bin", ""}}},
+		{"a skipped member has no line of its own", opened
+			+ "out ERROR: Data Error : sub/f2.bin\nout \nout Sub items Errors: 1\nexit 2",
+			RESULT_ERRORS_FOUND, {{"f2.bin", "Data Error"}}},
+		// The output path names the member too; both complaints are its.
+		{"two complaints for one member", opened + "out - f1.bin\n"
+			"out ERROR: Cannot delete output folder : errno=39 : Directory not empty : "
+			+ out + "/f2.bin\nout ERROR: CRC Failed : f2.bin\nout - f3.bin\n"
+			"out Sub items Errors: 2\nexit 2", RESULT_ERRORS_FOUND,
+			{{"f1.bin", ""}, {"f2.bin", "Cannot delete output folder : errno=39 : "
+				"Directory not empty; CRC Failed"}, {"f3.bin", ""}}},
+		{"a name holding the separator", opened + "out - a : b\n"
+			"out ERROR: CRC Failed : a : b\nexit 2", RESULT_ERRORS_FOUND,
+			{{"a : b", "CRC Failed"}}},
+		{"wrong password", opened + "out T f1.bin\n"
+			"out ERROR: Data Error in encrypted file. Wrong password? : f1.bin\n"
+			"out - f1.bin\nout \nout Sub items Errors: 1\nexit 2", RESULT_PASSWORD_ERROR,
+			{{"f1.bin", "Data Error in encrypted file. Wrong password?"}}},
+		{"names encrypted, wrong password", "out Extracting archive: my archive.7z\n"
+			"out ERROR: my archive.7z\nout Cannot open encrypted archive. Wrong password?\n"
+			"out \nout ERRORS:\nout Headers Error\nout \nout Can't open as archive: 1\nexit 2",
+			RESULT_PASSWORD_ERROR, {}},
+		{"no password", opened + "out Enter password (will not be echoed):\n"
+			"out Break signaled\nexit 255", RESULT_PASSWORD_ERROR, {}},
+		{"not an archive", "out Extracting archive: my archive.7z\nout ERROR: my archive.7z\n"
+			"out my archive.7z\nout Open ERROR: Cannot open the file as [7z] archive\nout \n"
+			"out ERRORS:\nout Is not archive\nexit 2", RESULT_ARCHIVE_ERROR, {}},
+		// Warnings among the header's properties are kept, and fail nothing.
+		{"warnings in the header", "out Extracting archive: my archive.7z\nout --\n"
+			"out Path = my archive.7z\nout WARNINGS:\nout There are data after the end\n"
+			"out Physical Size = 209\nout \nout - a\nout Everything is Ok\nexit 1",
+			RESULT_DONE, {{"a", ""}}},
+	};
+	for (const Case& c : cases) {
+		ProgressRecorder progress;
+		EXPECT_EQ(c.expected, Extract(c.script, progress)) << c.what;
+		std::vector<std::pair<std::string, std::string>> got;
+		for (const ProgressRecorder::Record& record : progress.Records()) {
+			EXPECT_FLOAT_EQ(1.0f, record.delta) << c.what;
+			got.emplace_back(record.text, record.error);
+		}
+		EXPECT_EQ(c.messages, got) << c.what;
+	}
+	// The complaints reach the error text as they stand.
+	ProgressRecorder progress;
+	Extract(cases[0].script, progress);
+	EXPECT_NE(nullptr, strstr(Z7()->ErrorText(), "ERROR: CRC Failed : f2.bin"))
+		<< Z7()->ErrorText();
+}
+
+TEST_F(Z7ExtractTest, AnEmptyArchiveExtractsToNothing)
+{
+	// What today's 7za says for an archive without members, whole or asked for one.
+	const std::string empty = "out Extracting archive: my archive.7z\nout --\n"
+		"out Path = my archive.7z\nout Blocks = 0\nout \nout \nout No files to process\n"
+		"out Everything is Ok\nout \nout Files: 0";
+	ProgressRecorder progress;
+	EXPECT_EQ(RESULT_DONE, Extract(empty, progress));
+	EXPECT_TRUE(progress.Records().empty());
+	ProgressRecorder named;
+	BMessage request = PathsMessage({"a"});
+	EXPECT_EQ(RESULT_ARCHIVE_ERROR, Extract(empty, named, &request));
+	ASSERT_EQ(1u, named.Records().size());
+	EXPECT_EQ("Files not found", named.Records()[0].error);
 }

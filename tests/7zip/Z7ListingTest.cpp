@@ -103,7 +103,7 @@ TEST_F(Z7ListingTest, OpenListsTheArchiveAndIgnoresTheRequest)
 	entry_ref ref = RefFor(Archive());
 	EXPECT_EQ(RESULT_DONE, Z7()->Open(&ref, &request));
 	EXPECT_EQ(fStandIn.ToolPath("7za"), LastTool());
-	EXPECT_EQ((Args{"l", Archive()}), LastArgs());
+	EXPECT_EQ((Args{"l", "-slt", Archive()}), LastArgs());
 	EXPECT_EQ("", fStandIn.LastCall().input) << "no password, empty standard input";
 }
 
@@ -215,6 +215,74 @@ TEST_F(Z7ListingTest, PasswordGoesToStandardInputNeverToTheArguments)
 {
 	SetPassword("Open $esame -p");
 	EXPECT_EQ(RESULT_DONE, Open("outfile " + Fixture("listing-password-prompt.txt")));
-	EXPECT_EQ((Args{"l", Archive()}), LastArgs());
+	EXPECT_EQ((Args{"l", "-slt", Archive()}), LastArgs());
 	EXPECT_EQ("Open $esame -p\n", fStandIn.LastCall().input);
+}
+
+TEST_F(Z7ListingTest, TechnicalFormGivesMethodCrcAndLeavesSolidPackedSizesBlank)
+{
+	struct Full {
+		std::string path;
+		bool folder;
+		std::string size, packed, method, crc;
+	};
+	EXPECT_EQ(RESULT_DONE, Open("outfile " + Fixture("listing-technical.txt")));
+	const Full expected[] = {
+		{"docs/", true, "0", "0", "", ""},
+		{"empty", false, "0", "0", "", ""},
+		{"docs/2024 plan.txt", false, "5", "17", "LZMA2:12", "1CBE5149"},
+		// The solid block's data is counted at its first member.
+		{"docs/read me.txt", false, "8", "", "LZMA2:12", "E5A1A605"},
+	};
+	ASSERT_EQ(4, Z7()->fEntriesList.CountItems());
+	for (int32 i = 0; i < 4; i++) {
+		ArchiveEntry* entry = static_cast<ArchiveEntry*>(Z7()->fEntriesList.ItemAt(i));
+		const Full& want = expected[i];
+		EXPECT_EQ(want.path, entry->fPathStr) << i;
+		EXPECT_EQ(want.folder, entry->fIsDir) << i;
+		EXPECT_EQ(want.size, entry->fSizeStr) << i;
+		EXPECT_EQ(want.packed, entry->fPackedStr) << i;
+		EXPECT_EQ(want.method, entry->fMethodStr) << i;
+		EXPECT_EQ(want.crc, entry->fCRCStr) << i;
+		EXPECT_NE(0, entry->fDateTime) << i;
+	}
+	EXPECT_FALSE(Z7()->PasswordRequired());
+}
+
+TEST_F(Z7ListingTest, TechnicalFormCases)
+{
+	const std::string header = "out Listing archive: my archive.7z\nout \nout --\n"
+		"out Path = my archive.7z\nout Type = 7z\nout \nout ----------\n";
+	struct Case {
+		const char* what;
+		std::string script;
+		std::vector<std::string> paths;
+		bool encrypted;
+	} cases[] = {
+		{"encrypted member", header + "out Path = a\nout Size = 1\nout Packed Size = 16\n"
+			"out Attributes = A\nout Encrypted = +\nout Method = LZMA2:12 7zAES\n",
+			{"a"}, true},
+		// Windows folders carry "D" alone; a Unix mode after the letters is no folder.
+		{"attributes", header + "out Path = w\nout Size = 0\nout Attributes = D\nout \n"
+			"out Path = u\nout Size = 3\nout Attributes = A -rw-r--r--\nout \n"
+			"out Path = none\nout Size = 3\nout Attributes = \n",
+			{"w/", "u", "none"}, false},
+		{"undated and without attributes", header
+			+ "out Path = bare\nout Size = 2\nout Packed Size = 2\nout Modified = \n",
+			{"bare"}, false},
+		{"blocks not parted", header + "out Path = one\nout Size = 1\nout Path = two\n"
+			"out Size = 2\n", {"one", "two"}, false},
+		{"a block without a size is none", header + "out Path = x\nout \nout Warnings: 1\n",
+			{}, false},
+		{"properties above the dashes are no members",
+			"out Path = my archive.7z\nout Size = 9\nout \nout ----------\n", {}, false},
+	};
+	for (const Case& c : cases) {
+		EXPECT_EQ(RESULT_DONE, Open(c.script)) << c.what;
+		EXPECT_EQ(c.paths, Paths()) << c.what;
+		EXPECT_EQ(c.encrypted, Z7()->PasswordRequired()) << c.what;
+	}
+	EXPECT_EQ(RESULT_DONE, Open(header + "out Path = bare\nout Size = 2\nout Modified = \n"));
+	ASSERT_EQ(1u, Entries().size());
+	EXPECT_EQ(0, Entries()[0].date);
 }

@@ -92,13 +92,7 @@ protected:
 
 	status_t Test(std::vector<std::string>* texts = nullptr)
 	{
-		ProgressRecorder progress;
-		char* report = nullptr;
-		status_t result = fAddon->Test(report, progress.Messenger(), nullptr);
-		delete[] report;
-		if (texts != nullptr)
-			*texts = progress.Texts();
-		return result;
+		return TestWithProgress(fAddon.Get(), texts);
 	}
 
 	// Files below a folder (folders as "<dir>").

@@ -52,3 +52,14 @@ std::string Z7ContractTest::Fixture(const std::string& name) const
 {
 	return std::string(FIXTURE_DIR) + "/7zip/" + name;
 }
+
+status_t TestWithProgress(Archiver* archiver, std::vector<std::string>* texts)
+{
+	ProgressRecorder progress;
+	char* report = nullptr;
+	status_t result = archiver->Test(report, progress.Messenger(), nullptr);
+	delete[] report;
+	if (texts != nullptr)
+		*texts = progress.Texts();
+	return result;
+}

@@ -13,6 +13,10 @@
 
 typedef std::vector<std::string> Args;
 
+// Test of the archive the add-on has open, with progress: Test's status; texts (may be null)
+// gets the member names the progress messages carried.
+status_t TestWithProgress(Archiver* archiver, std::vector<std::string>* texts = nullptr);
+
 class Z7ContractTest : public ::testing::Test {
 protected:
 	Z7ContractTest();
