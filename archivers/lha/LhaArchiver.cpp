@@ -9,7 +9,11 @@
 #include "ToolRun.h"
 #include "WholeLines.h"
 
+#include <errno.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 DEFINE_ARCHIVER_FACTORY(LhaArchiver)
 
@@ -22,9 +26,12 @@ LhaArchiver::LhaArchiver()
 	SetArchiveType("lha");
 	SetArchiveExtension(".lzh");
 
+	fLhasaPath[0] = '\0';
 	fError = RESULT_DONE;
 	if (!IsBinaryFound(fLhaPath, "lha"))
 		fError = RESULT_BINARY_MISSING;
+	else if (!IsBinaryFound(fLhasaPath, "lhasa"))
+		fLhasaPath[0] = '\0';
 }
 
 LhaArchiver::~LhaArchiver()
@@ -60,13 +67,22 @@ status_t LhaArchiver::Create(BPath* archive, const char* folder, BMessage* files
 	return result;
 }
 
-// Without arguments both programs print their usage: lhasa's begins "Lhasa v", jlha's "jLHA".
+// Debian installs either program as lha through a link to /usr/bin/jlha or /usr/bin/lhasa.
+// Otherwise, without arguments both print their usage: lhasa's begins "Lhasa v", jlha's "jLHA".
 LhaTool LhaArchiver::Tool()
 {
 	if (fTool != LHA_TOOL_UNKNOWN)
 		return fTool;
-	fPipeMgr.FlushArgs();
-	fPipeMgr << fLhaPath;
+	char real[PATH_MAX];
+	if (realpath(fLhaPath, real) != nullptr) {
+		const char* leaf = strrchr(real, '/');
+		leaf = leaf != nullptr ? leaf + 1 : real;
+		if (strcmp(leaf, "jlha") == 0)
+			return fTool = LHA_TOOL_JLHA;
+		if (strcmp(leaf, "lhasa") == 0)
+			return fTool = LHA_TOOL_LHASA;
+	}
+	StartArguments(fLhaPath);
 	bool lhasa = false;
 	ToolRun run;
 	run.parser = [&](FILE* output) {
@@ -76,10 +92,60 @@ LhaTool LhaArchiver::Tool()
 		return RESULT_DONE;
 	};
 	run.flushAfter = true;
-	if (RunTool(*this, run) == -1)
+	if (Run(run) == -1)
 		return LHA_TOOL_UNKNOWN;
 	fTool = lhasa ? LHA_TOOL_LHASA : LHA_TOOL_JLHA;
 	return fTool;
+}
+
+bool LhaArchiver::ReadsWithLhasa()
+{
+	return fLhasaPath[0] != '\0' || Tool() == LHA_TOOL_LHASA;
+}
+
+// jlha runs in a Java VM, which keeps its performance data in /tmp/hsperfdata_USER/PID
+// whatever TMPDIR says; without it the VM writes no file at all. The VM notes the variable on
+// its error stream ("Picked up JAVA_TOOL_OPTIONS: ..."), which WithoutJavaNotes drops. lha is
+// given it whichever program it is (before Tool() knows): no other program reads it.
+void LhaArchiver::StartArguments(const char* program)
+{
+	fPipeMgr.FlushArgs();
+	fPipeMgr << program;
+	if (strcmp(program, fLhaPath) != 0)
+		return;
+	const char* kNoPerfData = "-XX:-UsePerfData";
+	const char* given = getenv("JAVA_TOOL_OPTIONS");
+	BString options(given != nullptr ? given : "");
+	if (options.FindFirst(kNoPerfData) < 0) {
+		if (!options.IsEmpty())
+			options << " ";
+		options << kNoPerfData;
+	}
+	fPipeMgr.SetEnvironment("JAVA_TOOL_OPTIONS", options.String());
+}
+
+status_t LhaArchiver::Run(const ToolRun& run)
+{
+	// What the start needs is measured before: a failed start flushes the list.
+	BString program(fPipeMgr.ArgAt(0) != nullptr ? fPipeMgr.ArgAt(0) : "lha");
+	size_t needed = 0;
+	for (int32 i = 0; i < fPipeMgr.CountArgs(); i++)
+		needed += strlen(fPipeMgr.ArgAt(i)) + 1 + sizeof(char*);
+	status_t result = RunTool(*this, run);
+	if (result != -1)
+		return result;
+	BString text;
+	text << "lha: " << program << " did not start: ";
+	size_t room = PipeMgr::ArgumentSpace();
+	if (access(program.String(), X_OK) != 0)
+		text << strerror(errno) << "\n";
+	else if (needed > room)
+		text << "its argument list (" << (int64)needed << " bytes) is beyond the system's limit ("
+			<< (int64)room << " bytes)\n";
+	else
+		text << "the system could not start another process\n";
+	ReadErrorText(*this, text);
+	return result;
 }
 
 // A failure found before or instead of running the tool, told in the error text.

@@ -1,15 +1,20 @@
 // Lzh archives through lha. Two programs answer to that name: jlha (jlha-utils, every
 // operation) and lhasa (listing, extraction and test only). Both are driven the same way; what
-// differs is recognised in their output.
+// differs is recognised in their output. Where lhasa is installed beside a jlha lha, lhasa
+// reads (list, extract, test) and jlha writes (add, delete, create): jlha misreads archives of
+// other systems (it drops Unix links, loses path separators of Amiga headers, mangles Shift_JIS
+// names, misdecodes some -lh5-/-lh2- data), lhasa reads them right and cannot write.
 #ifndef _LHA_ARCHIVER_H
 #define _LHA_ARCHIVER_H
 
 #include <Archiver.h>
 
 #include "FileStamp.h"
+#include "ToolRun.h"
 
 #include <stdio.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,8 +25,15 @@ enum LhaTool {
 	LHA_TOOL_LHASA
 };
 
+// Whether the file holds something before its first header (a header names its method,
+// "-lh5-", from its third byte): a self-extractor's program (a DOS .exe or .com, a Windows
+// one), which both programs read past to the archive behind it.
+bool HasLeadIn(const char* path);
+
 // The error stream without the Java VM's notes of the options it was given.
 BString WithoutJavaNotes(const BString& errors);
+
+class LhaEntries;
 
 class LhaArchiver : public Archiver {
 public:
@@ -64,26 +76,71 @@ public:
 	// printed them.
 	const std::vector<std::string>& Done() const { return fDone; }
 
-	// Which program fLhaPath is: asked once, by running it without arguments.
+	// Which program fLhaPath is: told by the file a link leads to (jlha, lhasa), else asked
+	// once, by running it without arguments.
 	LhaTool Tool();
+	// The program that lists, extracts and tests: lhasa where installed, else lha.
+	const char* ReaderPath() const { return fLhasaPath[0] != '\0' ? fLhasaPath : fLhaPath; }
+	// Whether the reader is lhasa, which checks every member's CRC itself.
+	bool ReadsWithLhasa();
 
 	char fLhaPath[1024];
+	// lhasa, looked up beside lha; empty when it is not installed.
+	char fLhasaPath[1024];
 
 private:
 	status_t CheckedResult(status_t result, int exitStatus, const BString& errors);
 	status_t Refused(const BString& text);
+	// Empties the argument list and starts a new one with program; a Java VM (jlha) gets its
+	// options for the run.
+	void StartArguments(const char* program);
+	// RunTool, and where the tool did not start, its cause in the error text.
+	status_t Run(const ToolRun& run);
 	status_t ListMembers(BList& entries);
+	status_t ListMembersWith(const char* program, BList& entries);
+	status_t NamesListing(const char* program, BList& entries, BString& problems,
+		int& exitStatus);
+	// The listing a change names members by, and RESULT_ERRORS_FOUND where jlha would write
+	// the archive anew without some of what the reader lists, or under other names. Where
+	// lhasa reads, that is lhasa's listing, and jlha's name for each of its members (as
+	// listed) goes to writerNames.
+	status_t WriterListing(LhaEntries& fresh, const BList*& listing,
+		std::map<std::string, std::string>& writerNames);
+	status_t ExtractMembers(const char* destination, const std::vector<std::string>& members,
+		BMessenger* progress, volatile bool* cancel, int& exitStatus, BString& errors);
 	// RESULT_ERRORS_FOUND when lhasa, if installed, lists more members than jlha's listed.
 	status_t CountCheckedByLhasa(int32 listed);
 	status_t SizeCheckedByListing(const BList& entries, int32 from);
 	status_t CurrentListing(BList& fresh, const BList*& listing);
+	// With staged, a member lhasa cannot name alone goes there (as listed) instead of being
+	// refused.
 	status_t ExactMembers(const BMessage* request, bool folderEntries,
-		std::vector<std::string>& members, const BList& listing);
+		std::vector<std::string>& members, const BList& listing,
+		std::vector<std::string>* staged = nullptr);
+	// Extracts members lhasa can only name by patterns that take others too: into a folder of
+	// its own in the destination, from which only they are moved into place.
+	status_t ExtractStaged(const char* destination, const std::vector<std::string>& staged,
+		BMessenger* progress, volatile bool* cancel);
 	status_t VerifyExtracted(const BList& listing, const char* destination);
 	status_t VerifyPrinted(FILE* printed, const BList& listing);
 	status_t RunModification(bool deleting, const char* folder, BMessage* files,
 		BMessage* request, BMessage* added, BMessenger* progress, volatile bool* cancel);
 
+	// lhasa prints "?" for each byte of a name beyond ASCII: where jlha's listing gives the
+	// stored bytes, the name is shown converted (LhaEncoding.h). These are what lhasa knows
+	// such a member by (a pattern) and its stored bytes, by the name shown.
+	struct StoredName {
+		std::string lhasa;
+		std::string stored;
+	};
+	void RecoverNames(BList& entries, int32 from);
+	// What lhasa is given for a listed name.
+	std::string LhasaForm(const std::string& shown) const;
+	std::string ShownLeaf(const char* leaf) const;
+	// The extracted members of stored names get the names shown (all with none named).
+	status_t RenameExtracted(const char* destination, const std::vector<std::string>& members);
+
+	std::map<std::string, StoredName> fStoredNames;
 	BString fProblems;
 	std::vector<std::string> fDone;
 	// The listed names (without leading "/", "./", "../") an extraction must write.

@@ -2,16 +2,26 @@
 #include "LhaArchiver.h"
 
 #include "ArchiverCodes.h"
+#include "FileTree.h"
 #include "HandedText.h"
 #include "LhaLines.h"
 #include "LhaListing.h"
 #include "LhaNames.h"
+#include "PipeMgr.h"
 #include "Progress.h"
 #include "Requests.h"
 #include "ToolRun.h"
 #include "WholeLines.h"
 
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <set>
+#include <tuple>
 
 namespace {
 
@@ -32,6 +42,29 @@ void want_every_file(const BList& listing, std::vector<std::string>& wanted)
 	}
 }
 
+// The members in order, in runs whose argument lists fit the system's limit beside the fixed
+// arguments (fixed bytes); one run for none.
+std::vector<std::vector<std::string>> in_batches(const std::vector<std::string>& members,
+	size_t fixed)
+{
+	std::vector<std::vector<std::string>> batches(1);
+	size_t room = PipeMgr::ArgumentSpace();
+	// The switches, and a margin for the program's own path as the kernel copies it.
+	size_t reserve = fixed + 4096;
+	room = room > reserve + 4096 ? room - reserve : 4096;
+	size_t used = 0;
+	for (const std::string& member : members) {
+		size_t cost = member.size() + 1 + sizeof(char*);
+		if (!batches.back().empty() && used + cost > room) {
+			batches.emplace_back();
+			used = 0;
+		}
+		batches.back().push_back(member);
+		used += cost;
+	}
+	return batches;
+}
+
 }	// namespace
 
 status_t LhaArchiver::Extract(entry_ref* destination, BMessage* request, BMessenger* progress,
@@ -41,35 +74,77 @@ status_t LhaArchiver::Extract(entry_ref* destination, BMessage* request, BMessen
 	if (checked != RESULT_DONE)
 		return checked;
 
-	// The listing gives the members a request stands for and the CRCs to check against.
+	// A request needs the listing, for the members it stands for. So does jlha, whose written
+	// data is checked against the listed CRCs; lhasa checks them itself, so a whole extraction
+	// with it lists nothing first.
+	bool lhasa = ReadsWithLhasa();
 	LhaEntries fresh;
 	const BList* listing = nullptr;
-	status_t listed = CurrentListing(fresh.List(), listing);
 	std::vector<std::string> members;
-	if (listed == RESULT_DONE && request != nullptr)
-		listed = ExactMembers(request, false, members, *listing);
-	if (listed != RESULT_DONE)
-		return listed;
+	std::vector<std::string> staged;
 	fWanted.clear();
-	if (request != nullptr) {
-		for (const std::string& member : members)
-			fWanted.push_back(MemberKey(member.c_str()));
-		if (members.empty())
-			return RESULT_DONE;	// folders without members: nothing to write
-	} else
-		want_every_file(*listing, fWanted);
+	if (request != nullptr || !lhasa) {
+		status_t listed = CurrentListing(fresh.List(), listing);
+		if (listed == RESULT_DONE && request != nullptr)
+			listed = ExactMembers(request, false, members, *listing, &staged);
+		if (listed != RESULT_DONE)
+			return listed;
+		if (request != nullptr) {
+			for (const std::string& member : members)
+				fWanted.push_back(MemberKey(member.c_str()));
+			if (members.empty() && staged.empty())
+				return RESULT_DONE;	// folders without members: nothing to write
+		} else
+			want_every_file(*listing, fWanted);
+	}
 
 	BPath destinationPath(destination);
+	// A folder may stand for more members than one command line holds: they go in batches.
+	std::vector<std::vector<std::string>> batches = in_batches(members,
+		strlen(ReaderPath()) + strlen(destinationPath.Path()) + strlen(fArchivePath.Path()));
+	std::vector<std::string> done;
+	status_t result = RESULT_DONE;
+	if (!staged.empty()) {
+		result = ExtractStaged(destinationPath.Path(), staged, progress, cancel);
+		if (result == RESULT_CANCELLED || result == -1 || members.empty())
+			return result;
+	}
+	for (const std::vector<std::string>& batch : batches) {
+		BString errors;
+		int exitStatus = -1;
+		status_t ran = ExtractMembers(destinationPath.Path(), batch, progress, cancel,
+			exitStatus, errors);
+		done.insert(done.end(), fDone.begin(), fDone.end());
+		if (ran == RESULT_CANCELLED || ran == -1)
+			return ran;
+		ran = CheckedResult(ran, exitStatus, errors);
+		if (result == RESULT_DONE)
+			result = ran;
+	}
+	fDone = done;
+	if (lhasa && result == RESULT_DONE && !fStoredNames.empty())
+		result = RenameExtracted(destinationPath.Path(), members);
+	if (!lhasa && (result == RESULT_DONE || result == RESULT_ERRORS_FOUND)) {
+		if (VerifyExtracted(*listing, destinationPath.Path()) != RESULT_DONE)
+			result = RESULT_ERRORS_FOUND;
+	}
+	return result;
+}
+
+// One run of the reader over the members (the whole archive for none).
+status_t LhaArchiver::ExtractMembers(const char* destination,
+	const std::vector<std::string>& members, BMessenger* progress, volatile bool* cancel,
+	int& exitStatus, BString& errors)
+{
 	// The destination joins the switch: one argument.
 	BString option("-xfw=");
-	option << destinationPath.Path();
-	fPipeMgr.FlushArgs();
-	fPipeMgr << fLhaPath << option << fArchivePath.Path();
+	option << destination;
+	StartArguments(ReaderPath());
+	fPipeMgr << option << fArchivePath.Path();
 	for (const std::string& member : members)
 		fPipeMgr << member.c_str();
 
-	BString errors;
-	int exitStatus = -1;
+	fDone.clear();
 	ToolRun run;
 	// Without a messenger the tool runs to its end first; its output is still read then, for
 	// its failures (nothing is sent).
@@ -79,13 +154,19 @@ status_t LhaArchiver::Extract(entry_ref* destination, BMessage* request, BMessen
 	run.errorText = &errors;
 	run.exitStatus = &exitStatus;
 	run.flushAfter = true;
-	status_t result = RunTool(*this, run);
-	result = CheckedResult(result, exitStatus, errors);
-	if (result == RESULT_DONE || result == RESULT_ERRORS_FOUND) {
-		if (VerifyExtracted(*listing, destinationPath.Path()) != RESULT_DONE)
-			result = RESULT_ERRORS_FOUND;
-	}
-	return result;
+	return Run(run);
+}
+
+// lhasa prints "?" for each byte of a name beyond ASCII: the leaf as the listing shows it,
+// where the listing knows it.
+std::string LhaArchiver::ShownLeaf(const char* leaf) const
+{
+	if (strchr(leaf, '?') == nullptr)
+		return leaf;
+	for (const auto& [shown, names] : fStoredNames)
+		if (strcmp(LeafFromPath(names.lhasa.c_str()), leaf) == 0)
+			return LeafFromPath(shown.c_str());
+	return leaf;
 }
 
 status_t LhaArchiver::ReadExtract(FILE* output, BMessenger* progress, volatile bool* cancel)
@@ -104,10 +185,11 @@ status_t LhaArchiver::ReadExtract(FILE* output, BMessenger* progress, volatile b
 			continue;
 		}
 		BString path;
-		if (!PathBeforeMarker(line, kMelting, path) && !PathBeforeMarker(line, kMelted, path))
+		if (!PathBeforeMarker(line, kMelting, path) && !PathBeforeMarker(line, kMelted, path)
+			&& !LinkMadePath(line, path))
 			continue;
 		fDone.push_back(path.String());
-		sender.Send(LeafFromPath(path.String()));
+		sender.Send(ShownLeaf(LeafFromPath(path.String())).c_str());
 	}
 	return reader.Cancelled() ? RESULT_CANCELLED : RESULT_DONE;
 }
@@ -119,8 +201,8 @@ status_t LhaArchiver::Test(char*& report, BMessenger* progress, volatile bool* c
 		return RESULT_ARCHIVE_MISSING;
 	// What this test adds to the error text goes into the report as well.
 	size_t errorsBefore = strlen(ErrorText());
-	fPipeMgr.FlushArgs();
-	fPipeMgr << fLhaPath << "-t" << fArchivePath.Path();
+	StartArguments(ReaderPath());
+	fPipeMgr << "-t" << fArchivePath.Path();
 
 	BString errors;
 	int exitStatus = -1;
@@ -129,7 +211,7 @@ status_t LhaArchiver::Test(char*& report, BMessenger* progress, volatile bool* c
 	run.errors = ERRORS_AS_TEXT;
 	run.errorText = &errors;
 	run.exitStatus = &exitStatus;
-	status_t result = RunTool(*this, run);
+	status_t result = Run(run);
 	if (result == -1) {
 		delete[] report;
 		report = nullptr;
@@ -141,13 +223,13 @@ status_t LhaArchiver::Test(char*& report, BMessenger* progress, volatile bool* c
 	result = CheckedResult(result, exitStatus, errors);
 	// jlha tests headers only: the data is checked against the listed CRCs here, and lhasa
 	// says whether the listing holds every member.
-	if (result == RESULT_DONE && Tool() == LHA_TOOL_JLHA) {
+	if (result == RESULT_DONE && !ReadsWithLhasa()) {
 		LhaEntries fresh;
 		const BList* listing = nullptr;
 		result = CurrentListing(fresh.List(), listing);
 		if (result == RESULT_DONE) {
-			fPipeMgr.FlushArgs();
-			fPipeMgr << fLhaPath << "-p" << fArchivePath.Path();
+			StartArguments(fLhaPath);
+			fPipeMgr << "-p" << fArchivePath.Path();
 			ToolRun print;
 			print.parser = [&](FILE* printed) {
 				return VerifyPrinted(printed, *listing);
@@ -156,7 +238,7 @@ status_t LhaArchiver::Test(char*& report, BMessenger* progress, volatile bool* c
 			print.errorText = &errors;
 			print.flushAfter = true;
 			fProblems.SetTo("");
-			result = RunTool(*this, print);
+			result = Run(print);
 			result = CheckedResult(result, 0, errors);
 		}
 		// An empty listing was set against lhasa's as it was read.
@@ -194,8 +276,131 @@ status_t LhaArchiver::ReadTest(FILE* output, char*& report, BMessenger* progress
 		}
 		BString path;
 		if (PathBeforeMarker(line, kTested, path))
-			sender.Send(LeafFromPath(path.String()));
+			sender.Send(ShownLeaf(LeafFromPath(path.String())).c_str());
 	}
 	report = NewHandedText(text);
 	return reader.Cancelled() ? RESULT_CANCELLED : RESULT_DONE;
+}
+
+namespace {
+
+std::vector<std::string> components(const std::string& path)
+{
+	std::vector<std::string> parts;
+	size_t start = 0;
+	while (start <= path.size()) {
+		size_t end = path.find('/', start);
+		if (end == std::string::npos)
+			end = path.size();
+		if (end > start)
+			parts.push_back(path.substr(start, end - start));
+		start = end + 1;
+	}
+	return parts;
+}
+
+}	// namespace
+
+// lhasa writes each name as it is stored. What a folder holds is renamed before the folder,
+// so that each rename finds its parents as lhasa wrote them; a name in the way is reported.
+status_t LhaArchiver::RenameExtracted(const char* destination,
+	const std::vector<std::string>& members)
+{
+	std::set<std::string> asked(members.begin(), members.end());
+	// Depth, the stored path below the destination, and its last component's new name.
+	std::set<std::tuple<size_t, std::string, std::string>> renames;
+	for (const auto& [shown, names] : fStoredNames) {
+		if (!asked.empty() && asked.count(names.lhasa) == 0)
+			continue;
+		std::vector<std::string> from = components(MemberKey(names.stored.c_str()));
+		std::vector<std::string> to = components(MemberKey(shown.c_str()));
+		if (from.size() != to.size())
+			continue;
+		std::string path;
+		bool sound = true;
+		for (size_t k = 0; k < from.size() && sound; k++) {
+			sound = from[k] != "." && from[k] != ".." && to[k] != "." && to[k] != "..";
+			path += (k == 0 ? "" : "/") + from[k];
+			if (sound && from[k] != to[k])
+				renames.insert({from.size() - k, path, to[k]});
+		}
+	}
+	BString problems;
+	std::string base = std::string(destination) + "/";
+	for (auto it = renames.rbegin(); it != renames.rend(); ++it) {
+		const std::string& path = std::get<1>(*it);
+		size_t slash = path.rfind('/');
+		std::string parent = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+		// Never through a link lhasa made or found: each parent is a real folder.
+		bool inside = true;
+		std::string walked = base;
+		for (const std::string& part : components(parent)) {
+			walked += part + "/";
+			struct stat info;
+			inside = inside && lstat(walked.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+		}
+		struct stat info;
+		std::string from = base + path;
+		std::string to = base + parent + std::get<2>(*it);
+		if (!inside || lstat(from.c_str(), &info) != 0)
+			continue;
+		if (lstat(to.c_str(), &info) == 0 || rename(from.c_str(), to.c_str()) != 0)
+			problems << "lha: " << (parent + std::get<2>(*it)).c_str()
+				<< ": cannot be written under its name: it is kept as it is stored\n";
+	}
+	return problems.IsEmpty() ? RESULT_DONE : Refused(problems);
+}
+
+status_t LhaArchiver::ExtractStaged(const char* destination,
+	const std::vector<std::string>& staged, BMessenger* progress, volatile bool* cancel)
+{
+	std::string stage = MakePrivateFolder(destination, ".lha-stage-");
+	if (stage.empty()) {
+		BString text;
+		text << "lha: cannot make a folder in " << destination << ": " << strerror(errno) << "\n";
+		return Refused(text);
+	}
+	std::vector<std::string> patterns;
+	for (const std::string& member : staged)
+		patterns.push_back(LhasaForm(member));
+	status_t result = RESULT_DONE;
+	for (const std::vector<std::string>& batch : in_batches(patterns,
+			strlen(ReaderPath()) + stage.size() + strlen(fArchivePath.Path()))) {
+		BString errors;
+		int exitStatus = -1;
+		// The progress of what the patterns take besides is not the user's: none is sent.
+		status_t ran = ExtractMembers(stage.c_str(), batch, nullptr, cancel, exitStatus, errors);
+		if (ran == RESULT_CANCELLED || ran == -1) {
+			RemoveTree(stage);
+			return ran;
+		}
+		ran = CheckedResult(ran, exitStatus, errors);
+		if (result == RESULT_DONE)
+			result = ran;
+	}
+	if (result == RESULT_DONE && !fStoredNames.empty())
+		result = RenameExtracted(stage.c_str(), patterns);
+	ProgressSender sender(progress);
+	BString problems;
+	for (const std::string& member : staged) {
+		std::string key = MemberKey(member.c_str());
+		std::string from = stage + "/" + key;
+		struct stat info;
+		// lhasa writes a name with ".." elsewhere, or not at all: it is not looked for.
+		if (!StaysInside(key) || lstat(from.c_str(), &info) != 0) {
+			problems << "lha: " << key.c_str() << ": not extracted\n";
+			continue;
+		}
+		if (!MakeParents(std::string(destination) + "/" + key, 0777)
+			|| rename(from.c_str(), (std::string(destination) + "/" + key).c_str()) != 0) {
+			problems << "lha: " << key.c_str() << ": cannot be put in place: " << strerror(errno)
+				<< "\n";
+			continue;
+		}
+		sender.Send(LeafFromPath(key.c_str()));
+	}
+	RemoveTree(stage);
+	if (!problems.IsEmpty() && result == RESULT_DONE)
+		result = Refused(problems);
+	return result;
 }

@@ -73,3 +73,18 @@ bool IsLhasaUsage(const char* line)
 {
 	return strncmp(line, "Lhasa ", 6) == 0;
 }
+
+bool LinkMadePath(const char* line, BString& path)
+{
+	const char* kLink = "Symbolic Link ";
+	const char* piece = strrchr(line, '\r');
+	piece = piece != nullptr ? piece + 1 : line;
+	if (strncmp(piece, kLink, strlen(kLink)) != 0)
+		return false;
+	piece += strlen(kLink);
+	const char* arrow = strstr(piece, " -> ");
+	if (arrow == nullptr || arrow == piece)
+		return false;
+	path.SetTo(piece, (int32)(arrow - piece));
+	return true;
+}

@@ -38,6 +38,9 @@ private:
 // rewrote several times yields its last form.
 bool PathBeforeMarker(const char* line, const char* marker, BString& path);
 
+// lhasa's line for a link it made, "Symbolic Link PATH -> TARGET": PATH.
+bool LinkMadePath(const char* line, BString& path);
+
 // The mark after a member's name that says it failed: lhasa's "- Failure" and "- CRC error".
 bool IsFailureLine(const char* line);
 

@@ -137,10 +137,21 @@ bool LhaListingParser::ParseMember(const char* line)
 	time_t when = fLastTime;
 	const char* dateText = fLastDateText;
 
+	// lhasa lists a Unix link as "NAME -> TARGET" with the permissions "lrwxrwxrwx", and
+	// stores it with the folders' method; the member is NAME.
+	bool isLink = f.first[0] == 'l';
+	std::string linkName;
+	if (isLink) {
+		const char* arrow = strstr(name, " -> ");
+		if (arrow != nullptr) {
+			linkName.assign(name, arrow - name);
+			name = linkName.c_str();
+		}
+	}
 	size_t nameLength = strlen(name);
 	// lhasa lists the folder "./" as an empty name: its method tells it is one.
 	bool isFolder = (nameLength > 0 && name[nameLength - 1] == '/') || f.first[0] == 'd'
-		|| strcmp(f.method, "-lhd-") == 0;
+		|| (strcmp(f.method, "-lhd-") == 0 && !isLink);
 	// The archive's own top folder is no member to show; a file without a name is no line of
 	// a listing.
 	if (nameLength == 0)

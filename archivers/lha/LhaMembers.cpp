@@ -3,6 +3,7 @@
 
 #include "ArchiverCodes.h"
 #include "LhaCrc.h"
+#include "LhaListing.h"
 #include "LhaNames.h"
 #include "LhaPrinted.h"
 
@@ -31,15 +32,21 @@ std::unordered_map<std::string, const ArchiveEntry*> files_by_key(const BList& l
 // member below it. jlha takes each name literally; lhasa reads "*" and "?" as a pattern with
 // no escape, so a name that would take other members as well is refused rather than passed.
 status_t LhaArchiver::ExactMembers(const BMessage* request, bool folderEntries,
-	std::vector<std::string>& members, const BList& listing)
+	std::vector<std::string>& members, const BList& listing, std::vector<std::string>* staged)
 {
 	type_code type;
 	int32 count = 0;
 	if (request->GetInfo("path", &type, &count) != B_OK)
 		return RESULT_UNKNOWN_ERROR;
-	bool patterns = Tool() == LHA_TOOL_LHASA;
+	// Folder entries are asked for by a deletion, which jlha does; an extraction is the
+	// reader's.
+	bool patterns = folderEntries ? Tool() == LHA_TOOL_LHASA : ReadsWithLhasa();
 	std::vector<std::string> missing;
 	BString refused;
+	// lhasa knows a member whose name it cannot print by its pattern.
+	std::vector<std::string> forms;
+	for (int32 i = 0; patterns && i < listing.CountItems(); i++)
+		forms.push_back(LhasaForm(static_cast<const ArchiveEntry*>(listing.ItemAt(i))->fPathStr));
 	std::set<std::string> seen;
 	for (int32 i = 0; i < count; i++) {
 		const char* name;
@@ -48,13 +55,19 @@ status_t LhaArchiver::ExactMembers(const BMessage* request, bool folderEntries,
 		std::vector<std::string> found;
 		ExpandRequestedName(listing, name, folderEntries, found, missing);
 		for (const std::string& member : found) {
-			if (patterns && PatternCatchesOthers(listing, member)) {
+			std::string given = patterns ? LhasaForm(member) : member;
+			if (patterns && PatternCatchesOthers(forms, given)) {
+				if (staged != nullptr) {
+					if (seen.insert(member).second)
+						staged->push_back(member);
+					continue;
+				}
 				refused << "lha: lhasa cannot name \"" << member.c_str()
 					<< "\" alone: it reads * and ? as a pattern\n";
 				continue;
 			}
-			if (seen.insert(member).second)
-				members.push_back(member);
+			if (seen.insert(given).second)
+				members.push_back(given);
 		}
 	}
 	for (const std::string& name : missing)
@@ -105,4 +118,41 @@ status_t LhaArchiver::VerifyPrinted(FILE* printed, const BList& listing)
 	bool whole = CheckPrintedMembers(printed, listing, problems);
 	fProblems << problems;
 	return whole ? RESULT_DONE : RESULT_ERRORS_FOUND;
+}
+
+status_t LhaArchiver::WriterListing(LhaEntries& fresh, const BList*& listing,
+	std::map<std::string, std::string>& writerNames)
+{
+	if (fLhasaPath[0] == '\0') {
+		status_t result = CurrentListing(fresh.List(), listing);
+		// An empty listing was set against lhasa's as it was read.
+		if (result == RESULT_DONE && listing->CountItems() > 0)
+			result = CountCheckedByLhasa(listing->CountItems());
+		return result;
+	}
+	status_t result = CurrentListing(fresh.List(), listing);
+	if (result != RESULT_DONE)
+		return result;
+	LhaEntries jlha;
+	result = ListMembersWith(fLhaPath, jlha.List());
+	if (result != RESULT_DONE)
+		return result;
+	std::vector<std::string> forms, shown;
+	for (int32 i = 0; i < listing->CountItems(); i++) {
+		const char* name = static_cast<const ArchiveEntry*>(listing->ItemAt(i))->fPathStr;
+		forms.push_back(LhasaForm(name));
+		if (!MemberKey(name).empty())
+			shown.push_back(name);
+	}
+	BString problems;
+	if (!SameMembers(forms, jlha.List(), problems))
+		return Refused(problems);
+	// The same members in the same order: the n-th of one is the n-th of the other.
+	size_t n = 0;
+	for (int32 i = 0; i < jlha.List().CountItems() && n < shown.size(); i++) {
+		const char* name = static_cast<const ArchiveEntry*>(jlha.List().ItemAt(i))->fPathStr;
+		if (!MemberKey(name).empty())
+			writerNames[shown[n++]] = name;
+	}
+	return RESULT_DONE;
 }

@@ -18,6 +18,8 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <map>
+
 namespace {
 
 const char* const kFrozen = "- Frozen(";
@@ -58,6 +60,11 @@ status_t LhaArchiver::RunModification(bool deleting, const char* folder, BMessag
 			"archives but not add to them or delete from them\n");
 		return RESULT_NOT_SUPPORTED;
 	}
+	// jlha would write a self-extractor anew as a plain archive, without its program.
+	if (HasLeadIn(fArchivePath.Path())) {
+		return Refused("lha: the archive has a program (a self-extractor's) or other data in "
+			"front of it: jlha would write it anew without that, so it is left as it is\n");
+	}
 	ArchiveLock lock(*this, cancel);
 	if (lock.Result() != RESULT_DONE)
 		return lock.Result();
@@ -68,7 +75,10 @@ status_t LhaArchiver::RunModification(bool deleting, const char* folder, BMessag
 		int32 count = 0;
 		files->GetInfo("path", &type, &count);
 		std::vector<std::string> renamed;
-		bool level0 = AddSwitch().EndsWith("0");
+		// A backslash in a level 0 header becomes "/"; in a level 1 header lhasa reads it
+		// as a path separator, as DOS archivers mean it there.
+		BString addSwitch = AddSwitch();
+		bool level0 = addSwitch.EndsWith("0") || (addSwitch.EndsWith("1") && fLhasaPath[0] != '\0');
 		for (int32 i = 0; i < count; i++) {
 			const char* path;
 			if (files->FindString("path", i, &path) != B_OK)
@@ -88,21 +98,25 @@ status_t LhaArchiver::RunModification(bool deleting, const char* folder, BMessag
 	}
 
 	// jlha writes the new archive from the members it could read of the old one: whatever it
-	// cannot read (level 3 headers) would be gone. An archive that lists with trouble, or
-	// with fewer members than lhasa finds, is left alone.
+	// cannot read (level 3 headers), or reads under another name, would be gone. An archive
+	// that lists with trouble, or that jlha reads otherwise than the reader, is left alone.
 	std::vector<std::string> members;
 	struct stat existing;
 	if (deleting || stat(fArchivePath.Path(), &existing) == 0) {
 		LhaEntries fresh;
 		const BList* listing = nullptr;
-		status_t listed = CurrentListing(fresh.List(), listing);
-		// An empty listing was set against lhasa's as it was read.
-		if (listed == RESULT_DONE && listing->CountItems() > 0)
-			listed = CountCheckedByLhasa(listing->CountItems());
+		std::map<std::string, std::string> writerNames;
+		status_t listed = WriterListing(fresh, listing, writerNames);
 		if (listed == RESULT_DONE && deleting && request != nullptr)
 			listed = ExactMembers(request, true, members, *listing);
 		if (listed != RESULT_DONE)
 			return listed;
+		// jlha matches the names as it lists them.
+		for (std::string& member : members) {
+			auto found = writerNames.find(member);
+			if (found != writerNames.end())
+				member = found->second;
+		}
 	}
 
 	// The tool names its backup after the archive: a short leaf keeps both within limits.
@@ -110,8 +124,8 @@ status_t LhaArchiver::RunModification(bool deleting, const char* folder, BMessag
 	if (copy.InitCheck() != B_OK)
 		return copy.Failure(*this);
 
-	fPipeMgr.FlushArgs();
-	fPipeMgr << fLhaPath << (deleting ? BString("-d") : AddSwitch()) << copy.Path();
+	StartArguments(fLhaPath);
+	fPipeMgr << (deleting ? BString("-d") : AddSwitch()) << copy.Path();
 	for (const std::string& name : deleting ? members : names)
 		fPipeMgr << name.c_str();
 	if (folder != nullptr && !deleting)
@@ -131,7 +145,7 @@ status_t LhaArchiver::RunModification(bool deleting, const char* folder, BMessag
 	run.errorText = &errors;
 	run.exitStatus = &exitStatus;
 	run.flushAfter = true;
-	status_t result = RunTool(*this, run);
+	status_t result = Run(run);
 	fProblems.SetTo("");
 	result = CheckedResult(result, exitStatus, errors);
 	if (result == RESULT_DONE) {

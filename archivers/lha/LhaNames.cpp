@@ -1,5 +1,7 @@
 #include "LhaNames.h"
 
+#include "LhaEncoding.h"
+
 #include <Archiver.h>
 
 #include <dirent.h>
@@ -127,15 +129,13 @@ void ExpandRequestedName(const BList& entries, const std::string& name, bool fol
 		missing.push_back(name);
 }
 
-bool PatternCatchesOthers(const BList& entries, const std::string& name)
+bool PatternCatchesOthers(const std::vector<std::string>& names, const std::string& name)
 {
 	if (name.find_first_of("*?") == std::string::npos)
 		return false;
-	for (int32 i = 0; i < entries.CountItems(); i++) {
-		const ArchiveEntry* entry = static_cast<const ArchiveEntry*>(entries.ItemAt(i));
-		if (name != entry->fPathStr && fnmatch(name.c_str(), entry->fPathStr, FNM_NOESCAPE) == 0)
+	for (const std::string& other : names)
+		if (name != other && fnmatch(name.c_str(), other.c_str(), FNM_NOESCAPE) == 0)
 			return true;
-	}
 	return false;
 }
 
@@ -159,4 +159,76 @@ bool IsFileEntry(const ArchiveEntry* entry)
 {
 	size_t length = strlen(entry->fPathStr);
 	return !entry->fIsDir && length > 0 && entry->fPathStr[length - 1] != '/';
+}
+
+namespace {
+
+}	// namespace
+
+bool SameStoredName(const std::string& shown, const std::string& bytes)
+{
+	if (shown.size() != bytes.size())
+		return false;
+	// lhasa shows a name all in capitals (a DOS name) in small letters.
+	bool capitals = true;
+	for (char c : bytes)
+		capitals = capitals && !(c >= 'a' && c <= 'z');
+	if (capitals) {
+		std::string lower(bytes);
+		for (char& c : lower)
+			if (c >= 'A' && c <= 'Z')
+				c = c - 'A' + 'a';
+		if (SameStoredName(shown, lower) && lower != bytes)
+			return true;
+	}
+	for (size_t i = 0; i < shown.size(); i++)
+		if (shown[i] != bytes[i] && shown[i] != '?')
+			return false;
+	return true;
+}
+
+namespace {
+
+void keys_of(const BList& entries, std::vector<std::string>& keys)
+{
+	for (int32 i = 0; i < entries.CountItems(); i++) {
+		const ArchiveEntry* entry = static_cast<const ArchiveEntry*>(entries.ItemAt(i));
+		std::string key = MemberKey(JlhaStoredBytes(entry->fPathStr).c_str());
+		if (!key.empty())
+			keys.push_back(key);
+	}
+}
+
+}	// namespace
+
+bool SameMembers(const std::vector<std::string>& reader, const BList& writer,
+	BString& problems)
+{
+	std::vector<std::string> shown, stored;
+	for (const std::string& name : reader)
+		if (!MemberKey(name.c_str()).empty())
+			shown.push_back(MemberKey(name.c_str()));
+	keys_of(writer, stored);
+	if (stored.size() < shown.size()) {
+		problems << "lha: jlha lists " << (int32)stored.size() << " of the archive's "
+			<< (int32)shown.size() << " members (lhasa lists them all): jlha cannot read "
+			"its other headers\n";
+		return false;
+	}
+	bool same = stored.size() == shown.size();
+	for (size_t i = 0; i < shown.size() && i < stored.size(); i++) {
+		if (SameStoredName(shown[i], stored[i]))
+			continue;
+		problems << "lha: jlha reads the member \"" << shown[i].c_str() << "\" as \""
+			<< stored[i].c_str() << "\": a change would write it so\n";
+		same = false;
+	}
+	if (same)
+		return true;
+	if (problems.IsEmpty())
+		problems << "lha: jlha lists " << (int32)stored.size() << " members where lhasa lists "
+			<< (int32)shown.size() << "\n";
+	problems << "lha: jlha would write the archive anew otherwise than it is: it is left as "
+		"it is\n";
+	return false;
 }

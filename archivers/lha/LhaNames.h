@@ -7,6 +7,7 @@
 #define _LHA_NAMES_H
 
 #include <List.h>
+#include <String.h>
 
 class ArchiveEntry;
 
@@ -37,7 +38,19 @@ bool IsFileEntry(const ArchiveEntry* entry);
 // which they strip or refuse.
 std::string MemberKey(const char* name);
 
-// Whether lhasa, reading name as a pattern, would also take a listed member other than name.
-bool PatternCatchesOthers(const BList& entries, const std::string& name);
+// Whether lhasa, reading name as a pattern, would also take a member other than name, of
+// the names it knows them by.
+bool PatternCatchesOthers(const std::vector<std::string>& names, const std::string& name);
+
+// Whether lhasa's form of a name (each byte beyond ASCII, each control character, printed as
+// "?") fits the stored bytes.
+bool SameStoredName(const std::string& lhasa, const std::string& stored);
+
+// Whether jlha's listing (writer) names the members lhasa's does (reader, the names as lhasa
+// printed them), in its order: lhasa prints "?" for each byte beyond ASCII and each control
+// character, jlha each byte beyond ASCII as the Latin-1 character of that value; the archive's
+// top folder ("./"), which lhasa does not list, is left out. problems says what differs.
+bool SameMembers(const std::vector<std::string>& reader, const BList& writer,
+	BString& problems);
 
 #endif

@@ -2,7 +2,9 @@
 #include "LhaArchiver.h"
 
 #include "ArchiverCodes.h"
+#include "LhaEncoding.h"
 #include "LhaListing.h"
+#include "LhaNames.h"
 #include "ToolRun.h"
 
 #include <stdlib.h>
@@ -29,6 +31,23 @@ struct tm archive_time(const Archiver& archiver)
 
 }	// namespace
 
+bool HasLeadIn(const char* path)
+{
+	// No self-extractor's program is this small; a shorter file is an archive (an empty one
+	// is its end mark alone) or no archive at all.
+	const off_t kSmallestProgram = 512;
+	struct stat info;
+	if (stat(path, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < kSmallestProgram)
+		return false;
+	char head[7] = {0};
+	FILE* file = fopen(path, "rb");
+	if (file == nullptr)
+		return false;
+	size_t got = fread(head, 1, sizeof(head), file);
+	fclose(file);
+	return got == sizeof(head) && !(head[2] == '-' && head[3] == 'l' && head[6] == '-');
+}
+
 status_t LhaArchiver::Open(entry_ref* archive, BMessage* request)
 {
 	(void)request;
@@ -37,6 +56,7 @@ status_t LhaArchiver::Open(entry_ref* archive, BMessage* request)
 	fArchiveRef = *archive;
 	fArchivePath.SetTo(archive);
 	fListedValid = false;
+	fStoredNames.clear();
 	FileStamp before = FileStamp::Of(fArchivePath.Path(), true);
 	status_t result = ListMembers(fEntriesList);
 	fListed = before;
@@ -57,30 +77,44 @@ status_t LhaArchiver::CurrentListing(BList& fresh, const BList*& listing)
 
 status_t LhaArchiver::ListMembers(BList& entries)
 {
-	fPipeMgr.FlushArgs();
-	fPipeMgr << fLhaPath << "-v" << fArchivePath.Path();
+	return ListMembersWith(ReaderPath(), entries);
+}
+
+status_t LhaArchiver::ListMembersWith(const char* program, BList& entries)
+{
+	StartArguments(program);
+	fPipeMgr << "-v" << fArchivePath.Path();
 
 	int32 before = entries.CountItems();
 	BString errors;
+	BString problems;
 	int exitStatus = -1;
+	struct tm modified = archive_time(*this);
 	ToolRun run;
-	run.parser = [&](FILE* listing) { return ReadListing(listing, entries); };
+	run.parser = [&](FILE* listing) {
+		return ParseLhaListing(listing, *this, modified, entries, problems);
+	};
 	run.errors = ERRORS_AS_TEXT;
 	run.errorText = &errors;
 	run.exitStatus = &exitStatus;
-	status_t result = RunTool(*this, run);
+	status_t result = Run(run);
 	if (result == -1)
 		return result;
 	// The error stream decides, as ReadErrStream reads it with the empty archive's note
 	// tolerated; then what else the run showed.
 	status_t read = ReadErrorText(*this, WithoutJavaNotes(errors), kEmptyArchive);
+	fProblems = problems;
 	result = CheckedResult(read, exitStatus, BString());
 	// Both programs stop without a word at a header they cannot read: an archive damaged or
 	// cut in a header lists as a shorter one, and nothing they print tells the two apart. A
 	// cut in a member's data shows when the data is read (Test, Extract). jlha also lists an
-	// archive of level 3 headers as empty.
+	// archive of level 3 headers as empty: where it is the only reader, lhasa, if it turns
+	// up under its own name later, counts them.
 	int32 listed = entries.CountItems() - before;
-	if (result == RESULT_DONE && listed == 0 && Tool() == LHA_TOOL_JLHA)
+	if (result == RESULT_DONE && strcmp(program, fLhaPath) != 0)
+		RecoverNames(entries, before);
+	if (result == RESULT_DONE && listed == 0 && strcmp(program, fLhaPath) == 0
+		&& Tool() == LHA_TOOL_JLHA)
 		result = CountCheckedByLhasa(listed);
 	if (result == RESULT_DONE)
 		result = SizeCheckedByListing(entries, before);
@@ -100,6 +134,10 @@ status_t LhaArchiver::SizeCheckedByListing(const BList& entries, int32 from)
 	struct stat info;
 	if (stat(fArchivePath.Path(), &info) != 0 || !S_ISREG(info.st_mode))
 		return RESULT_DONE;
+	// A self-extracting archive carries its program in front.
+	bool leadIn = HasLeadIn(fArchivePath.Path());
+	if (leadIn && entries.CountItems() > from)
+		return RESULT_DONE;
 	unsigned long long accounted = kEndAllowance;
 	for (int32 i = from; i < entries.CountItems(); i++) {
 		const ArchiveEntry* entry = static_cast<const ArchiveEntry*>(entries.ItemAt(i));
@@ -112,6 +150,9 @@ status_t LhaArchiver::SizeCheckedByListing(const BList& entries, int32 from)
 	text << "lha: the listing accounts for at most " << (int64)accounted << " of the archive's "
 		<< (int64)info.st_size << " bytes: it holds headers that cannot be read (it is damaged, "
 		"or no lha archive)\n";
+	if (leadIn)
+		text << "lha: the file does not begin as an lzh archive, and behind what comes first (a "
+			"self-extractor's program?) " << LeafFromPath(ReaderPath()) << " finds none\n";
 	return Refused(text);
 }
 
@@ -123,22 +164,12 @@ status_t LhaArchiver::CountCheckedByLhasa(int32 listed)
 	char lhasa[sizeof(fLhaPath)];
 	if (!IsBinaryFound(lhasa, "lhasa"))
 		return RESULT_DONE;
-	fPipeMgr.FlushArgs();
-	fPipeMgr << lhasa << "-v" << fArchivePath.Path();
 	LhaEntries second;
 	BString problems;
-	struct tm unused;
-	memset(&unused, 0, sizeof(unused));
-	ToolRun run;
-	run.parser = [&](FILE* listing) {
-		return ParseLhaListing(listing, *this, unused, second.List(), problems);
-	};
-	run.errorPipe = false;
 	int exitStatus = -1;
-	run.exitStatus = &exitStatus;
-	run.flushAfter = true;
 	// Only a count lhasa read without trouble is set against jlha's.
-	if (RunTool(*this, run) != RESULT_DONE || exitStatus != 0 || !problems.IsEmpty()
+	if (NamesListing(lhasa, second.List(), problems, exitStatus) != RESULT_DONE
+		|| exitStatus != 0 || !problems.IsEmpty()
 		|| second.List().CountItems() <= listed)
 		return RESULT_DONE;
 	BString text;
@@ -146,6 +177,24 @@ status_t LhaArchiver::CountCheckedByLhasa(int32 listed)
 		<< second.List().CountItems()
 		<< " members (lhasa lists them all): jlha cannot read its other headers\n";
 	return Refused(text);
+}
+
+// A listing read for its members alone: their dates and the error stream are not looked at.
+status_t LhaArchiver::NamesListing(const char* program, BList& entries, BString& problems,
+	int& exitStatus)
+{
+	StartArguments(program);
+	fPipeMgr << "-v" << fArchivePath.Path();
+	struct tm unused;
+	memset(&unused, 0, sizeof(unused));
+	ToolRun run;
+	run.parser = [&](FILE* listing) {
+		return ParseLhaListing(listing, *this, unused, entries, problems);
+	};
+	run.errorPipe = false;
+	run.exitStatus = &exitStatus;
+	run.flushAfter = true;
+	return Run(run);
 }
 
 status_t LhaArchiver::ReadOpen(FILE* listing)
@@ -158,4 +207,53 @@ status_t LhaArchiver::ReadListing(FILE* listing, BList& entries)
 	fProblems.SetTo("");
 	struct tm modified = archive_time(*this);
 	return ParseLhaListing(listing, *this, modified, entries, fProblems);
+}
+
+void LhaArchiver::RecoverNames(BList& entries, int32 from)
+{
+	bool unsure = false;
+	for (int32 i = from; i < entries.CountItems() && !unsure; i++)
+		unsure = strchr(static_cast<ArchiveEntry*>(entries.ItemAt(i))->fPathStr, '?') != nullptr;
+	if (!unsure || Tool() != LHA_TOOL_JLHA)
+		return;
+	// jlha's listing, only for its names: the reader's stands for the rest.
+	LhaEntries names;
+	BString problems;
+	int exitStatus = -1;
+	if (NamesListing(fLhaPath, names.List(), problems, exitStatus) != RESULT_DONE)
+		return;
+	std::vector<std::string> stored;
+	for (int32 i = 0; i < names.List().CountItems(); i++) {
+		std::string key = MemberKey(JlhaStoredBytes(
+			static_cast<ArchiveEntry*>(names.List().ItemAt(i))->fPathStr).c_str());
+		if (!key.empty())
+			stored.push_back(key);
+	}
+	// Both list the members in the archive's order; a count that differs pairs nothing.
+	std::vector<int32> shown;
+	for (int32 i = from; i < entries.CountItems(); i++)
+		if (!MemberKey(static_cast<ArchiveEntry*>(entries.ItemAt(i))->fPathStr).empty())
+			shown.push_back(i);
+	if (shown.size() != stored.size())
+		return;
+	for (size_t n = 0; n < shown.size(); n++) {
+		ArchiveEntry* entry = static_cast<ArchiveEntry*>(entries.ItemAt(shown[n]));
+		std::string lhasa(entry->fPathStr);
+		if (lhasa.find('?') == std::string::npos || !SameStoredName(lhasa, stored[n]))
+			continue;
+		std::string name = ShownName(stored[n]);
+		fStoredNames[name] = StoredName{lhasa, stored[n]};
+		ArchiveEntry* renamed = new ArchiveEntry(entry->fIsDir, name.c_str(), entry->fSizeStr,
+			entry->fPackedStr, entry->fDateStr, entry->fDateTime, entry->fMethodStr,
+			entry->fCRCStr);
+		entries.RemoveItem(shown[n]);
+		entries.AddItem(renamed, shown[n]);
+		delete entry;
+	}
+}
+
+std::string LhaArchiver::LhasaForm(const std::string& shown) const
+{
+	auto found = fStoredNames.find(shown);
+	return found != fStoredNames.end() ? found->second.lhasa : shown;
 }

@@ -7,7 +7,9 @@
 
 #include <stdlib.h>
 
+#include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -31,17 +33,32 @@ bool read_line(FILE* stream, std::string& line)
 
 bool CheckPrintedMembers(FILE* printed, const BList& listing, BString& problems)
 {
+	// Each frame names its member: a member jlha prints (a folder Amiga LHA stored as a
+	// member of no data, say) or skips is matched by that name, not by its place.
+	std::multimap<std::string, int32> byName;
+	for (int32 i = 0; i < listing.CountItems(); i++)
+		byName.emplace(static_cast<const ArchiveEntry*>(listing.ItemAt(i))->fPathStr, i);
+	std::vector<bool> seen(listing.CountItems(), false);
 	bool whole = true;
-	std::string line;
+	std::string line, name;
 	char buffer[65536];
-	for (int32 i = 0; i < listing.CountItems(); i++) {
-		const ArchiveEntry* entry = static_cast<const ArchiveEntry*>(listing.ItemAt(i));
-		if (!IsFileEntry(entry))
-			continue;
-		bool framed = read_line(printed, line) && line == kPrintedMark
-			&& read_line(printed, line) && read_line(printed, line) && line == kPrintedMark;
-		if (!framed) {
-			problems << "lha: " << entry->fPathStr << ": its data could not be read\n";
+	while (read_line(printed, line)) {
+		bool framed = line == kPrintedMark && read_line(printed, name)
+			&& read_line(printed, line) && line == kPrintedMark;
+		// What follows the last frame is no member's (the members not seen are told below).
+		if (!framed)
+			break;
+		const ArchiveEntry* entry = nullptr;
+		for (auto [at, end] = byName.equal_range(name); at != end; ++at) {
+			if (!seen[at->second]) {
+				seen[at->second] = true;
+				entry = static_cast<const ArchiveEntry*>(listing.ItemAt(at->second));
+				break;
+			}
+		}
+		if (entry == nullptr) {
+			// Without its listed size the rest cannot be told apart.
+			problems << "lha: " << name.c_str() << ": printed, but not in the listing\n";
 			whole = false;
 			break;
 		}
@@ -61,8 +78,15 @@ bool CheckPrintedMembers(FILE* printed, const BList& listing, BString& problems)
 			break;
 		}
 		uint16_t listed;
-		if (ParseLhaCrc(entry->fCRCStr, listed) && listed != sum.Value()) {
+		if (IsFileEntry(entry) && ParseLhaCrc(entry->fCRCStr, listed) && listed != sum.Value()) {
 			problems << "lha: " << entry->fPathStr << ": CRC error, its data is damaged\n";
+			whole = false;
+		}
+	}
+	for (int32 i = 0; i < listing.CountItems(); i++) {
+		const ArchiveEntry* entry = static_cast<const ArchiveEntry*>(listing.ItemAt(i));
+		if (!seen[i] && IsFileEntry(entry)) {
+			problems << "lha: " << entry->fPathStr << ": its data could not be read\n";
 			whole = false;
 		}
 	}

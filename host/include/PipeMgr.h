@@ -58,6 +58,9 @@ public:
 	// shell. The caller keeps the descriptor and closes it once the run has started; -1 (the
 	// default, and after FlushArgs) gives the pipe back.
 	void SetStandardOutput(int fd);
+	// A variable the tool gets in its environment in place of the host's of that name (a
+	// Java VM's options, say). It is dropped on FlushArgs.
+	void SetEnvironment(const char* name, const char* value);
 
 	// Both pipes: out[0] and err[0] are read ends for the caller to read and close; out[1] and
 	// err[1] are write ends the caller closes at once. -1 when the program cannot be started:
@@ -89,6 +92,7 @@ private:
 	bool fHasInput = false;
 	std::string fWorkingFolder;
 	int fOutputFile = -1;
+	std::vector<std::string> fEnvironment;	// "NAME=value"
 };
 
 // Set once the host has begun to leave (a terminating signal, a second Ctrl-C): from then on

@@ -732,6 +732,7 @@ void PipeMgr::FlushArgs()
 	fHasInput = false;
 	fWorkingFolder.clear();
 	fOutputFile = -1;
+	fEnvironment.clear();
 }
 
 PipeMgr& PipeMgr::operator<<(const char* argument)
@@ -762,6 +763,20 @@ void PipeMgr::SetWorkingDirectory(const char* folder)
 void PipeMgr::SetStandardOutput(int fd)
 {
 	fOutputFile = fd;
+}
+
+void PipeMgr::SetEnvironment(const char* name, const char* value)
+{
+	if (name == nullptr || *name == '\0' || strchr(name, '=') != nullptr)
+		return;
+	std::string prefix = std::string(name) + "=";
+	for (auto it = fEnvironment.begin(); it != fEnvironment.end(); ++it) {
+		if (it->compare(0, prefix.size(), prefix) == 0) {
+			fEnvironment.erase(it);
+			break;
+		}
+	}
+	fEnvironment.push_back(prefix + (value != nullptr ? value : ""));
 }
 
 const char* PipeMgr::ArgAt(int32 index) const
@@ -805,6 +820,16 @@ thread_id PipeMgr::Start(int* out, int* err) const
 
 	// Everything the child needs is made before fork.
 	std::vector<std::string> environment = tool_environment();
+	for (const std::string& entry : fEnvironment) {
+		size_t name = entry.find('=') + 1;
+		for (auto it = environment.begin(); it != environment.end(); ++it) {
+			if (it->compare(0, name, entry, 0, name) == 0) {
+				environment.erase(it);
+				break;
+			}
+		}
+		environment.push_back(entry);
+	}
 	if (!fits_exec_limit(program, fArgs, environment))
 		return -1;	// execve would fail with E2BIG
 	std::vector<char*> argv, envp;

@@ -30,6 +30,11 @@ struct Listed {
 
 class LhaListingTest : public LhaContractTest {
 protected:
+	explicit LhaListingTest(const std::vector<std::string>& tools = {"lha"})
+		: LhaContractTest(tools)
+	{
+	}
+
 	// The archive file's own time: its time of day goes to every member.
 	void SetArchiveTime(int year, int month, int day, int hour, int minute)
 	{
@@ -38,9 +43,10 @@ protected:
 		utime(Archive().c_str(), &times);
 	}
 
-	std::vector<Listed> Open(const std::string& members, status_t expected = RESULT_DONE)
+	std::vector<Listed> Open(const std::string& members, status_t expected = RESULT_DONE,
+		const char* tool = "lha")
 	{
-		fStandIn.Script("lha", std::string(kHeader) + members + kFooter);
+		fStandIn.Script(tool, std::string(kHeader) + members + kFooter);
 		entry_ref ref = RefFor(Archive());
 		EXPECT_EQ(expected, Lha()->Open(&ref, nullptr));
 		std::vector<Listed> listed;
@@ -51,6 +57,12 @@ protected:
 		}
 		return listed;
 	}
+};
+
+// lhasa installed beside lha: lhasa lists.
+class LhaReaderListingTest : public LhaListingTest {
+protected:
+	LhaReaderListingTest() : LhaListingTest({"lha", "lhasa"}) {}
 };
 
 }	// namespace
@@ -156,36 +168,37 @@ TEST_F(LhaListingTest, FailuresOfTheListingAreReported)
 	}
 }
 
-TEST_F(LhaListingTest, WhereJlhaListsNothingLhasaCountsTheMembers)
+TEST_F(LhaReaderListingTest, WhereLhasaIsInstalledItListsAndJlhaIsNotAsked)
 {
-	// jlha lists an archive of level 3 headers as empty, and says nothing more; lhasa reads
-	// them. Only a listing lhasa read cleanly counts against jlha's.
-	const std::string two = std::string(kHeader)
-		+ "out [Unix]     1       1 100.0% -lh0- 0001 Mar  5  2024 one\n"
-		+ "out [Unix]     1       1 100.0% -lh0- 0001 Mar  5  2024 two\n" + kFooter;
-	struct Case {
-		const char* what;
-		std::string lhasa;
-		status_t expected;
-	} cases[] = {
-		{"members jlha left out", two, RESULT_ERRORS_FOUND},
-		{"an empty archive to both", std::string(kHeader) + kFooter, RESULT_DONE},
-		{"lhasa failed", two + "exit 255", RESULT_DONE},
-		{"a line lhasa's listing could not give", std::string(kHeader) + "out garbage\n"
-			+ kFooter, RESULT_DONE},
-	};
-	for (const Case& c : cases) {
-		fStandIn.Script("lhasa", c.lhasa);
-		Lha()->ClearEntries();
-		Lha()->ClearErrorText();
-		Open("", c.expected);
-		EXPECT_EQ((Args{fStandIn.ToolPath("lhasa"), "-v", Archive()}),
-			fStandIn.LastCall().args) << c.what;
-		if (c.expected != RESULT_DONE) {
-			EXPECT_NE(nullptr, strstr(Lha()->ErrorText(), "jlha lists 0 of the archive's 2 "
-				"members")) << Lha()->ErrorText();
-		}
-	}
+	// jlha lists an archive of level 3 headers as empty; lhasa reads them, and where it is
+	// installed it lists alone.
+	fStandIn.Script("lha", std::string(kHeader) + kFooter);
+	std::vector<Listed> listed = Open("out [Unix]     1       1 100.0% -lh0- 0001 Mar  5  2024 one\n"
+		"out [Unix]     1       1 100.0% -lh0- 0001 Mar  5  2024 two\n", RESULT_DONE, "lhasa");
+	ASSERT_EQ(2u, listed.size());
+	EXPECT_EQ("two", listed[1].path);
+	ASSERT_EQ(1u, fStandIn.Calls().size());
+	EXPECT_EQ((Args{fStandIn.ToolPath("lhasa"), "-v", Archive()}), fStandIn.LastCall().args);
+}
+
+TEST_F(LhaReaderListingTest, LinksListAsTheirNamesAndNamesLhasaCannotPrintComeFromJlha)
+{
+	// lhasa prints "?" for each byte beyond ASCII: jlha's listing gives the stored bytes
+	// (as Latin-1 characters), read as Shift_JIS where that is sure.
+	fStandIn.Script("lha", "out Usage: jLHA\n" + std::string(kHeader)
+		+ "out [generic]     0       0 ****** -lhd- 0000 Jan  1  2010 symlink|target\n"
+		"out [MS-DOS]      8       8 100.0% -lh0- 4819 Mar 18  2011 \xc2\x8a\xc2\xbf\xc2\x8e\xc2\x9a.txt\n"
+		"out [MS-DOS]      4       4 100.0% -lh0- 5be8 Mar 18  2011 caf\xc3\xa9\n" + kFooter);
+	std::vector<Listed> listed = Open(
+		"out lrwxrwxrwx  1000/1000        0       0 ****** -lhd- 0000 Jan  1  2010 symlink -> target\n"
+		"out [MS-DOS]      8       8 100.0% -lh0- 4819 Mar 18  2011 ????.txt\n"
+		"out [MS-DOS]      4       4 100.0% -lh0- 5be8 Mar 18  2011 caf?\n", RESULT_DONE, "lhasa");
+	ASSERT_EQ(3u, listed.size());
+	EXPECT_EQ("symlink", listed[0].path);
+	EXPECT_FALSE(listed[0].folder);
+	EXPECT_EQ("\xe6\xbc\xa2\xe5\xad\x97.txt", listed[1].path);	// 漢字.txt
+	EXPECT_EQ("caf\xc3\xa9", listed[2].path);
+	EXPECT_EQ("-v", fStandIn.LastCall().args.at(1));
 }
 
 TEST_F(LhaListingTest, MenuGivesTheAddSwitch)

@@ -5,7 +5,13 @@
 
 #include "ArchiverCodes.h"
 
+#include <PipeMgr.h>
+
+#include <errno.h>
 #include <string.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,7 +36,8 @@ std::string Member(const std::string& name, const char* crc = "5a34", const char
 
 class LhaOperationsTest : public LhaContractTest {
 protected:
-	LhaOperationsTest()
+	explicit LhaOperationsTest(const std::vector<std::string>& tools = {"lha"})
+		: LhaContractTest(tools)
 	{
 		MakeDirs(fDir / "out");
 	}
@@ -53,6 +60,12 @@ protected:
 				calls.push_back(call);
 		return calls;
 	}
+};
+
+// lhasa installed beside lha: lhasa reads, lha (jlha) writes.
+class LhaReaderTest : public LhaOperationsTest {
+protected:
+	LhaReaderTest() : LhaOperationsTest({"lha", "lhasa"}) {}
 };
 
 }	// namespace
@@ -180,13 +193,12 @@ TEST_F(LhaOperationsTest, TestReportProgressAndErrorStream)
 	EXPECT_STREQ("a.txt\t- Tested   \ndir/b.txt\t- Tested   :  o\n", report);
 	EXPECT_EQ((Args{"a.txt", "b.txt"}), progress.Texts());
 	delete[] report;
-	// An empty listing from jlha is set against lhasa's.
+	// jlha alone: its test, its listing, and the data it prints for the check.
 	std::vector<StandInCall> calls = WorkingCalls();
-	ASSERT_EQ(4u, calls.size());
+	ASSERT_EQ(3u, calls.size());
 	EXPECT_EQ((Args{fStandIn.ToolPath("lha"), "-t", Archive()}), calls[0].args);
 	EXPECT_EQ((Args{fStandIn.ToolPath("lha"), "-v", Archive()}), calls[1].args);
-	EXPECT_EQ((Args{fStandIn.ToolPath("lhasa"), "-v", Archive()}), calls[2].args);
-	EXPECT_EQ((Args{fStandIn.ToolPath("lha"), "-p", Archive()}), calls[3].args);
+	EXPECT_EQ((Args{fStandIn.ToolPath("lha"), "-p", Archive()}), calls[2].args);
 
 	fStandIn.Script("lha", "out a\\t- Tested   :  o\nerr LHa: Error: broken\n");
 	report = nullptr;
@@ -220,24 +232,23 @@ TEST_F(LhaOperationsTest, TestChecksEveryMembersDataAgainstItsCrc)
 	EXPECT_EQ(nullptr, report);
 }
 
-TEST_F(LhaOperationsTest, MembersOnlyLhasaListsStopTestAddAndDelete)
+TEST_F(LhaReaderTest, MembersOnlyLhasaListsStopAddAndDelete)
 {
 	// jlha stops at a level 3 header after "a" without a word; lhasa lists the member behind
-	// it. jlha would rewrite the archive without it.
-	fStandIn.Script("lha", "out ::::::::\nout a\nout ::::::::\nout hello\n"
-		+ Listing({Member("a")}));
-	fStandIn.Script("lhasa", Listing({Member("a"), Member("level3")}));
+	// it, and tests the archive itself. jlha would rewrite the archive without it.
+	fStandIn.Script("lha", Listing({Member("a")}));
+	fStandIn.Script("lhasa", "outraw a\\t- Tested  \\n\n" + Listing({Member("a"), Member("level3")}));
 	char* report = nullptr;
-	EXPECT_EQ(RESULT_ERRORS_FOUND, Lha()->Test(report, nullptr, nullptr));
-	ASSERT_NE(nullptr, report);
-	EXPECT_NE(nullptr, strstr(report, "jlha lists 1 of the archive's 2 members")) << report;
+	EXPECT_EQ(RESULT_DONE, Lha()->Test(report, nullptr, nullptr)) << Lha()->ErrorText();
 	delete[] report;
-	EXPECT_EQ((Args{fStandIn.ToolPath("lhasa"), "-v", Archive()}), fStandIn.LastCall().args);
+	EXPECT_EQ((Args{fStandIn.ToolPath("lhasa"), "-t", Archive()}), fStandIn.LastCall().args);
 
 	std::string before = ReadFile(Archive());
 	BMessage files = PathsMessage({"x"});
 	EXPECT_EQ(RESULT_ERRORS_FOUND, Lha()->Add(false, nullptr, &files, nullptr, nullptr,
 		nullptr));
+	EXPECT_NE(nullptr, strstr(Lha()->ErrorText(), "jlha lists 1 of the archive's 2 members"))
+		<< Lha()->ErrorText();
 	BMessage request = PathsMessage({"a"});
 	EXPECT_EQ(RESULT_ERRORS_FOUND, Lha()->Delete(report, &request, nullptr, nullptr));
 	for (const StandInCall& call : WorkingCalls())
@@ -436,4 +447,69 @@ TEST_F(LhaOperationsTest, CancelStopsAtTheFirstLineAndKeepsTheArchive)
 		&cancel));
 	EXPECT_EQ(before, ReadFile(Archive()));
 	EXPECT_TRUE(progress.Texts().empty());
+}
+
+TEST_F(LhaReaderTest, AWholeExtractionIsLhasasAloneWithoutAListingFirst)
+{
+	// lhasa checks every member's CRC itself; it makes links and says so.
+	fStandIn.Script("lhasa", "outraw \\x0d" + Out() + "/a.txt\\t- Melting  :  o\\x0d" + Out()
+		+ "/a.txt\\t- Melted  \\n\nout Symbolic Link " + Out() + "/dir/link -> a.txt\n");
+	ProgressRecorder progress;
+	EXPECT_EQ(RESULT_DONE, Extract(nullptr, &progress)) << Lha()->ErrorText();
+	ASSERT_EQ(1u, fStandIn.Calls().size());
+	EXPECT_EQ((Args{fStandIn.ToolPath("lhasa"), "-xfw=" + Out(), Archive()}),
+		fStandIn.LastCall().args);
+	EXPECT_EQ((Args{"a.txt", "link"}), progress.Texts());
+
+	fStandIn.Script("lhasa", "outraw \\x0d" + Out() + "/a.txt\\t- CRC error  \\n\nexit 1\n");
+	EXPECT_EQ(RESULT_ERRORS_FOUND, Extract(nullptr, &progress));
+	EXPECT_NE(nullptr, strstr(Lha()->ErrorText(), "CRC error")) << Lha()->ErrorText();
+}
+
+TEST_F(LhaReaderTest, AFolderOfMoreMembersThanACommandLineHoldsGoesInBatchesThatFit)
+{
+	std::vector<std::string> lines;
+	std::vector<std::string> names;
+	for (int i = 0; i < 3000; i++) {
+		names.push_back("d/member-" + std::to_string(i) + std::string(40, 'x'));
+		lines.push_back(Member(names.back()));
+	}
+	fStandIn.Script("lhasa", Listing(lines));
+	// A small stack limit leaves a command line 128 KiB: the names take about 180.
+	struct rlimit old;
+	ASSERT_EQ(0, getrlimit(RLIMIT_STACK, &old));
+	struct rlimit small = old;
+	small.rlim_cur = 512 * 1024;
+	ASSERT_EQ(0, setrlimit(RLIMIT_STACK, &small));
+	size_t room = PipeMgr::ArgumentSpace();
+	BMessage request = PathsMessage({"d"});
+	status_t result = Extract(&request);
+	setrlimit(RLIMIT_STACK, &old);
+	EXPECT_EQ(RESULT_DONE, result) << Lha()->ErrorText();
+	std::vector<std::string> passed;
+	int runs = 0;
+	for (const StandInCall& call : fStandIn.Calls()) {
+		if (call.args.size() < 2 || call.args[1] != "-xfw=" + Out())
+			continue;
+		runs++;
+		size_t used = 0;
+		for (const std::string& arg : call.args)
+			used += arg.size() + 1 + sizeof(char*);
+		EXPECT_LE(used, room);
+		EXPECT_EQ(Archive(), call.args.at(2));
+		passed.insert(passed.end(), call.args.begin() + 3, call.args.end());
+	}
+	EXPECT_GE(runs, 2);
+	EXPECT_EQ(names, passed);
+}
+
+TEST_F(LhaReaderTest, AToolThatDoesNotStartSaysWhy)
+{
+	// The stand-in under lhasa's name is no program any more.
+	unlink(fStandIn.ToolPath("lhasa").c_str());
+	WriteFile(fStandIn.ToolPath("lhasa"), "not a program\n");
+	chmod(fStandIn.ToolPath("lhasa").c_str(), 0644);
+	EXPECT_EQ(-1, Extract(nullptr));
+	EXPECT_NE(nullptr, strstr(Lha()->ErrorText(), "did not start: ")) << Lha()->ErrorText();
+	EXPECT_NE(nullptr, strstr(Lha()->ErrorText(), strerror(EACCES))) << Lha()->ErrorText();
 }

@@ -8,12 +8,18 @@
 #include <Node.h>
 #include <NodeInfo.h>
 
+#include <dirent.h>
+#include <errno.h>
+#include <pwd.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -34,11 +40,11 @@ std::string Content(const std::string& name)
 // Puts a folder first on PATH for the object's lifetime.
 class FirstOnPath {
 public:
-	explicit FirstOnPath(const std::string& folder)
+	explicit FirstOnPath(const std::string& folder, bool alone = false)
 	{
 		const char* path = getenv("PATH");
 		fOld = path != nullptr ? path : "";
-		setenv("PATH", (folder + ":" + fOld).c_str(), 1);
+		setenv("PATH", (alone ? folder : folder + ":" + fOld).c_str(), 1);
 	}
 	~FirstOnPath() { setenv("PATH", fOld.c_str(), 1); }
 
@@ -65,15 +71,18 @@ protected:
 		fExpected = ListTree(fDir / "src");
 	}
 
-	// The add-on anew, with tool (jlha when null) as lha.
-	void Load(const char* tool = nullptr)
+	// The add-on anew, with tool (jlha when null) as lha; alone, no other program is found
+	// (jlha's script names what it runs by full paths).
+	void Load(const char* tool = nullptr, bool alone = false)
 	{
 		fPath.reset();
 		unlink((fDir / "bin/lha").c_str());
+		if (alone && tool == nullptr)
+			tool = "/usr/bin/jlha";
 		if (tool != nullptr) {
 			MakeDirs(fDir / "bin");
 			symlink(tool, (fDir / "bin/lha").c_str());
-			fPath.reset(new FirstOnPath(fDir / "bin"));
+			fPath.reset(new FirstOnPath(fDir / "bin", alone));
 		}
 		fAddon.reset(new LoadedAddon("fmt_lha"));
 		ASSERT_NE(nullptr, fAddon->Get()) << fAddon->Error();
@@ -246,7 +255,9 @@ TEST_F(LhaRealToolTest, AddKeepsTheArchivesIdentityAndRefusesNamesJlhaWouldChang
 
 TEST_F(LhaRealToolTest, HeaderLevelAndCompatibleFormatReachTheTool)
 {
-	Load();
+	// jlha alone reads its own backslashes back: lhasa reads one in a level 1 header as a
+	// path separator (below).
+	Load(nullptr, true);
 	struct Case {
 		const char* level;
 		bool compatible;
@@ -414,13 +425,21 @@ TEST_F(LhaRealToolTest, OtherSystemsMembersListAndExtractWithBothPrograms)
 
 TEST_F(LhaRealToolTest, LevelThreeHeadersListWithLhasaAndAreReportedWithJlha)
 {
+	// lhasa beside jlha reads them; jlha, which would write the archive anew without them,
+	// is kept from changing it.
 	Load();
-	Lha()->ClearEntries();
-	entry_ref ref = RefFor(LhaFixture("level3.lzh"));
-	EXPECT_EQ(RESULT_ERRORS_FOUND, Lha()->Open(&ref, nullptr));
+	Use(LhaFixture("level3.lzh"));
+	EXPECT_EQ((std::vector<std::pair<std::string, bool>>{{"level3.txt", false},
+		{"second.txt", false}}), EntryNames(Lha()));
+	std::string copy = fDir / "level3.lzh";
+	WriteFile(copy, ReadFile(LhaFixture("level3.lzh")));
+	Use(copy);
+	BMessage files = PathsMessage({"big.txt"});
+	EXPECT_EQ(RESULT_ERRORS_FOUND, Lha()->Add(false, (fDir / "src").c_str(), &files, nullptr,
+		nullptr, nullptr));
 	EXPECT_NE(nullptr, strstr(Lha()->ErrorText(), "jlha lists 0 of the archive's 2 members"))
 		<< Lha()->ErrorText();
-	EXPECT_EQ(RESULT_ERRORS_FOUND, ExtractInto(fDir / "jlha", nullptr));
+	EXPECT_EQ(ReadFile(LhaFixture("level3.lzh")), ReadFile(copy));
 
 	Load("/usr/bin/lhasa");
 	Use(LhaFixture("level3.lzh"));
@@ -445,16 +464,19 @@ TEST_F(LhaRealToolTest, MembersBehindALevelThreeHeaderKeepJlhaFromChangingTheArc
 	std::string head = ReadFile(fDir / "mixed.lzh");
 	std::string mixed = head.substr(0, head.size() - 1) + ReadFile(LhaFixture("level3.lzh"));
 	WriteFile(fDir / "mixed.lzh", mixed);
-	EXPECT_EQ((std::set<std::string>{"a b.txt", "sub/z", "sub/zz"}), Listed(fDir / "mixed.lzh"));
-
+	// lhasa lists and tests all of them.
+	EXPECT_EQ((std::set<std::string>{"a b.txt", "sub/z", "sub/zz", "level3.txt", "second.txt"}),
+		Listed(fDir / "mixed.lzh"));
 	char* report = nullptr;
-	EXPECT_EQ(RESULT_ERRORS_FOUND, Lha()->Test(report, nullptr, nullptr));
-	ASSERT_NE(nullptr, report);
-	EXPECT_NE(nullptr, strstr(report, "jlha lists 4 of the archive's 6 members")) << report;
+	EXPECT_EQ(RESULT_DONE, Lha()->Test(report, nullptr, nullptr)) << Lha()->ErrorText();
 	delete[] report;
+	report = nullptr;
+	Lha()->ClearErrorText();
 	files = PathsMessage({"big.txt"});
 	EXPECT_EQ(RESULT_ERRORS_FOUND, Lha()->Add(false, (fDir / "src").c_str(), &files, nullptr,
 		nullptr, nullptr));
+	EXPECT_NE(nullptr, strstr(Lha()->ErrorText(), "jlha lists 4 of the archive's 6 members"))
+		<< Lha()->ErrorText();
 	BMessage request = PathsMessage({"a b.txt"});
 	EXPECT_EQ(RESULT_ERRORS_FOUND, Lha()->Delete(report, &request, nullptr, nullptr));
 	EXPECT_EQ(mixed, ReadFile(fDir / "mixed.lzh"));
@@ -486,10 +508,11 @@ TEST_F(LhaRealToolTest, LhasaListsExtractsAndTestsButRefusesChanges)
 	BMessage plain = PathsMessage({"a b.txt", "[br]", "-x"});
 	EXPECT_EQ(RESULT_DONE, ExtractInto(fDir / "out", &plain)) << Lha()->ErrorText();
 	EXPECT_EQ((std::set<std::string>{"a b.txt", "[br]", "-x"}), Files(ListTree(fDir / "out")));
-	// lhasa reads "st*r" as a pattern that takes "stXr" too: refused, nothing written.
+	// lhasa reads "st*r" as a pattern that takes "stXr" too: it extracts both aside, and only
+	// "st*r" is put in place.
 	BMessage pattern = PathsMessage({"st*r"});
-	EXPECT_EQ(RESULT_ERRORS_FOUND, ExtractInto(fDir / "pattern", &pattern));
-	EXPECT_TRUE(ListTree(fDir / "pattern").empty());
+	EXPECT_EQ(RESULT_DONE, ExtractInto(fDir / "pattern", &pattern)) << Lha()->ErrorText();
+	EXPECT_EQ((Tree{{"st*r", Content("st*r")}}), ListTree(fDir / "pattern"));
 
 	BMessage files = PathsMessage({"big.txt"});
 	EXPECT_EQ(RESULT_NOT_SUPPORTED, Lha()->Add(false, (fDir / "src").c_str(), &files, nullptr,
@@ -518,4 +541,272 @@ TEST_F(LhaRealToolTest, ACancelledAddLeavesTheArchiveAsItWas)
 		nullptr, &cancel));
 	EXPECT_EQ(before, ReadFile(archive));
 	EXPECT_EQ(ListTree(fDir.Path()).count("test.bak"), 0u);
+}
+
+namespace {
+
+typedef std::vector<std::pair<std::string, bool>> Entries;
+
+// The names and kinds of what is in a folder, links told apart: "name -> target".
+std::set<std::string> Kinds(const std::string& folder)
+{
+	std::set<std::string> kinds;
+	for (const auto& [path, content] : ListTree(folder)) {
+		char target[4096];
+		ssize_t length = readlink((folder + "/" + path).c_str(), target, sizeof(target) - 1);
+		kinds.insert(length >= 0 ? path + " -> " + std::string(target, length) : path);
+	}
+	return kinds;
+}
+
+}	// namespace
+
+TEST_F(LhaRealToolTest, ArchivesOfOtherSystemsListAndExtractAsLhasaReadsThem)
+{
+	// Made by Unix LHa 1.14 (a link), Amiga LHA 1.22 (a level 2 header whose folder lacks its
+	// closing separator), a Japanese LHA (Shift_JIS names), DOS LHA 2.13 and LHarc 1.13
+	// (self-extractors, .exe and .com).
+	struct Case {
+		const char* fixture;
+		Entries listed;
+		std::set<std::string> written;
+	} cases[] = {
+		{"unix-symlink.lzh", {{"symlink", false}}, {"symlink -> target"}},
+		{"amiga-level2.lzh", {{"subdir/subdir2/hello.txt", false}},
+			{"subdir", "subdir/subdir2", "subdir/subdir2/hello.txt"}},
+		{"shift-jis.lzh", {{"\xe6\xbc\xa2\xe5\xad\x97.txt", false}, {"\xe8\xa1\xa8.txt", false}},
+			{"\xe6\xbc\xa2\xe5\xad\x97.txt", "\xe8\xa1\xa8.txt"}},
+		// Bytes of a DOS code page: no conversion is sure, they are kept as they are.
+		{"dos-cp437.lzh", {{"r\x82sum\x82.txt", false}}, {"r\x82sum\x82.txt"}},
+		{"dos-sfx.exe", {{"gpl-2", false}}, {"gpl-2"}},
+		{"dos-sfx.com", {{"gpl-2", false}}, {"gpl-2"}},
+	};
+	Load();
+	int n = 0;
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fixture);
+		Use(LhaFixture(c.fixture));
+		EXPECT_EQ(c.listed, EntryNames(Lha()));
+		std::string out = fDir / ("out" + std::to_string(n++));
+		MakeDirs(out);
+		entry_ref destination = RefFor(out);
+		ProgressRecorder progress;
+		EXPECT_EQ(RESULT_DONE, Lha()->Extract(&destination, nullptr, progress.Messenger(),
+			nullptr)) << Lha()->ErrorText();
+		EXPECT_EQ(c.written, Kinds(out));
+		EXPECT_EQ(c.listed.size(), progress.Texts().size());
+		char* report = nullptr;
+		EXPECT_EQ(RESULT_DONE, Lha()->Test(report, nullptr, nullptr)) << Lha()->ErrorText();
+		delete[] report;
+	}
+	EXPECT_EQ("hello world\n", ReadFile(fDir / "out1/subdir/subdir2/hello.txt"));
+	EXPECT_EQ(18092u, ReadFile(fDir / "out4/gpl-2").size());
+
+	// One Shift_JIS member by its shown name.
+	Use(LhaFixture("shift-jis.lzh"));
+	BMessage request = PathsMessage({"\xe8\xa1\xa8.txt"});
+	EXPECT_EQ(RESULT_DONE, ExtractInto(fDir / "one", &request)) << Lha()->ErrorText();
+	EXPECT_EQ((std::set<std::string>{"\xe8\xa1\xa8.txt"}), Kinds(fDir / "one"));
+
+	// A program with no archive behind it that lhasa reads.
+	std::string program = fDir / "program.exe";
+	WriteFile(program, "MZ" + std::string(4000, '\x90'));
+	Lha()->ClearEntries();
+	entry_ref ref = RefFor(program);
+	EXPECT_EQ(RESULT_ERRORS_FOUND, Lha()->Open(&ref, nullptr));
+	EXPECT_NE(nullptr, strstr(Lha()->ErrorText(), "does not begin as an lzh archive, and behind"))
+		<< Lha()->ErrorText();
+}
+
+TEST_F(LhaRealToolTest, ArchivesJlhaWouldWriteOtherwiseAreNotChanged)
+{
+	// jlha drops the link, joins the Amiga folder to the name, reads Shift_JIS as Latin-1 and
+	// writes a self-extractor anew without its program.
+	Load();
+	for (const char* fixture : {"unix-symlink.lzh", "amiga-level2.lzh", "dos-sfx.exe",
+			"dos-sfx.com"}) {
+		SCOPED_TRACE(fixture);
+		std::string copy = fDir / (std::string("copy-") + fixture);
+		WriteFile(copy, ReadFile(LhaFixture(fixture)));
+		Use(copy);
+		Lha()->ClearErrorText();
+		BMessage files = PathsMessage({"a b.txt"});
+		EXPECT_EQ(RESULT_ERRORS_FOUND, Lha()->Add(false, (fDir / "src").c_str(), &files,
+			nullptr, nullptr, nullptr));
+		EXPECT_NE(nullptr, strstr(Lha()->ErrorText(), "left as it is")) << Lha()->ErrorText();
+		EXPECT_EQ(ReadFile(LhaFixture(fixture)), ReadFile(copy));
+	}
+	// A Shift_JIS member is deleted under jlha's name for it.
+	std::string copy = fDir / "shift-jis.lzh";
+	WriteFile(copy, ReadFile(LhaFixture("shift-jis.lzh")));
+	Use(copy);
+	char* report = nullptr;
+	BMessage request = PathsMessage({"\xe8\xa1\xa8.txt"});
+	EXPECT_EQ(RESULT_DONE, Lha()->Delete(report, &request, nullptr, nullptr))
+		<< Lha()->ErrorText();
+	EXPECT_EQ((std::set<std::string>{"\xe6\xbc\xa2\xe5\xad\x97.txt"}), Listed(copy));
+}
+
+TEST_F(LhaRealToolTest, FoldersStoredAsMembersPassTheTest)
+{
+	// Amiga LHA 1.22 stores a folder as a member of no data (-lh0-): jlha prints a frame for
+	// it, which the check of its data takes by name.
+	for (bool alone : {false, true}) {
+		SCOPED_TRACE(alone ? "jlha alone" : "lhasa reads");
+		Load(nullptr, alone);
+		Use(LhaFixture("amiga-lh0-folders.lzh"));
+		char* report = nullptr;
+		EXPECT_EQ(RESULT_DONE, Lha()->Test(report, nullptr, nullptr)) << Lha()->ErrorText()
+			<< (report ? report : "");
+		delete[] report;
+	}
+}
+
+TEST_F(LhaRealToolTest, ABackslashIsRefusedInALevelOneHeaderWhereLhasaReads)
+{
+	// lhasa reads a backslash there as a DOS path separator: "back\slash" would come back as
+	// the folder "back".
+	Load();
+	Lha()->fSettingsMenu->FindItem("1")->SetMarked(true);
+	BPath path((fDir / "level1.lzh").c_str());
+	BMessage files = PathsMessage({"back\\slash", "a b.txt"});
+	EXPECT_EQ(RESULT_ERRORS_FOUND, Lha()->Create(&path, (fDir / "src").c_str(), &files, nullptr,
+		nullptr, nullptr));
+	EXPECT_NE(nullptr, strstr(Lha()->ErrorText(), "back\\slash")) << Lha()->ErrorText();
+	EXPECT_FALSE(Exists(fDir / "level1.lzh"));
+}
+
+TEST_F(LhaRealToolTest, ANameWithALineEndIsListedExtractedAndTested)
+{
+	MakeDirs(fDir / "lines");
+	WriteFile(fDir / "lines/a\nb.txt", "two lines\n");
+	WriteFile(fDir / "lines/c.txt", "plain\n");
+	Load();
+	BPath path((fDir / "lines.lzh").c_str());
+	BMessage files = PathsMessage({"a\nb.txt", "c.txt"});
+	ASSERT_EQ(RESULT_DONE, Lha()->Create(&path, (fDir / "lines").c_str(), &files, nullptr,
+		nullptr, nullptr)) << Lha()->ErrorText();
+	// lhasa shows the line end as "?", and takes that as a pattern for the member.
+	EXPECT_EQ((std::set<std::string>{"a?b.txt", "c.txt"}), Listed(fDir / "lines.lzh"));
+	EXPECT_EQ(RESULT_DONE, ExtractInto(fDir / "all", nullptr)) << Lha()->ErrorText();
+	EXPECT_EQ((Tree{{"a\nb.txt", "two lines\n"}, {"c.txt", "plain\n"}}), ListTree(fDir / "all"));
+	BMessage request = PathsMessage({"a?b.txt"});
+	EXPECT_EQ(RESULT_DONE, ExtractInto(fDir / "one", &request)) << Lha()->ErrorText();
+	EXPECT_EQ((Tree{{"a\nb.txt", "two lines\n"}}), ListTree(fDir / "one"));
+	char* report = nullptr;
+	EXPECT_EQ(RESULT_DONE, Lha()->Test(report, nullptr, nullptr)) << Lha()->ErrorText();
+	delete[] report;
+	// jlha's listing breaks at the line end: it cannot rewrite the archive safely.
+	std::string before = ReadFile(fDir / "lines.lzh");
+	request = PathsMessage({"c.txt"});
+	Lha()->ClearErrorText();
+	EXPECT_EQ(RESULT_ERRORS_FOUND, Lha()->Delete(report, &request, nullptr, nullptr));
+	EXPECT_NE(nullptr, strstr(Lha()->ErrorText(), "b.txt")) << Lha()->ErrorText();
+	EXPECT_EQ(before, ReadFile(fDir / "lines.lzh"));
+}
+
+TEST_F(LhaRealToolTest, AFolderOfMoreMembersThanACommandLineHoldsIsExtractedInBatches)
+{
+	// Under a small stack limit a command line holds 128 KiB: these names take about 200.
+	const int kCount = 2500;
+	MakeDirs(fDir / "many/d");
+	std::set<std::string> names;
+	for (int i = 0; i < kCount; i++) {
+		std::string name = "d/member-" + std::to_string(i) + std::string(60, 'x') + ".txt";
+		WriteFile(fDir / ("many/" + name), "");
+		names.insert(name);
+	}
+	Load();
+	BPath path((fDir / "many.lzh").c_str());
+	BMessage files = PathsMessage({"d"});
+	ASSERT_EQ(RESULT_DONE, Lha()->Create(&path, (fDir / "many").c_str(), &files, nullptr,
+		nullptr, nullptr)) << Lha()->ErrorText();
+	Use(fDir / "many.lzh");
+	struct rlimit old;
+	ASSERT_EQ(0, getrlimit(RLIMIT_STACK, &old));
+	struct rlimit small = old;
+	small.rlim_cur = 512 * 1024;
+	ASSERT_EQ(0, setrlimit(RLIMIT_STACK, &small));
+	MakeDirs(fDir / "out");
+	entry_ref destination = RefFor(fDir / "out");
+	ProgressRecorder progress;
+	BMessage request = PathsMessage({"d"});
+	status_t result = Lha()->Extract(&destination, &request, progress.Messenger(), nullptr);
+	setrlimit(RLIMIT_STACK, &old);
+	EXPECT_EQ(RESULT_DONE, result) << Lha()->ErrorText();
+	EXPECT_EQ(names, Files(ListTree(fDir / "out")));
+	EXPECT_EQ((size_t)kCount, progress.Texts().size());
+}
+
+TEST_F(LhaRealToolTest, AToolThatCannotStartIsNamedWithItsCause)
+{
+	Load();
+	std::string archive = MakeArchive();
+	// lhasa, found at construction, is no program any more.
+	MakeDirs(fDir / "bin");
+	symlink("/usr/bin/lhasa", (fDir / "bin/lhasa").c_str());
+	Load("/usr/bin/jlha");
+	unlink((fDir / "bin/lhasa").c_str());
+	WriteFile(fDir / "bin/lhasa", "not a program\n");
+	chmod((fDir / "bin/lhasa").c_str(), 0644);
+	Lha()->ClearEntries();
+	entry_ref ref = RefFor(archive);
+	EXPECT_EQ(-1, Lha()->Open(&ref, nullptr));
+	EXPECT_NE(nullptr, strstr(Lha()->ErrorText(), "did not start")) << Lha()->ErrorText();
+	EXPECT_NE(nullptr, strstr(Lha()->ErrorText(), strerror(EACCES))) << Lha()->ErrorText();
+}
+
+TEST_F(LhaRealToolTest, JlhasJavaVMLeavesNoFileOutsideThePrivateFolder)
+{
+	// The VM keeps its performance data in /tmp/hsperfdata_USER/PID while it runs: every
+	// VM this process starts is looked at while it runs.
+	struct passwd* user = getpwuid(geteuid());
+	ASSERT_NE(nullptr, user);
+	std::string perfFolder = std::string("/tmp/hsperfdata_") + user->pw_name + "/";
+	std::atomic<bool> done(false);
+	std::set<std::string> seen, withPerfData, withoutOption;
+	auto descends = [](pid_t pid) {
+		for (int up = 0; up < 4 && pid > 1; up++) {
+			std::string status = ReadFile("/proc/" + std::to_string(pid) + "/status");
+			size_t at = status.find("PPid:");
+			if (at == std::string::npos)
+				return false;
+			pid = (pid_t)atoi(status.c_str() + at + 5);
+			if (pid == getpid())
+				return true;
+		}
+		return false;
+	};
+	std::thread watcher([&] {
+		while (!done) {
+			DIR* proc = opendir("/proc");
+			while (dirent* entry = proc ? readdir(proc) : nullptr) {
+				pid_t pid = (pid_t)atoi(entry->d_name);
+				if (pid <= 0 || seen.count(entry->d_name) != 0)
+					continue;
+				std::string folder = std::string("/proc/") + entry->d_name;
+				std::string command = ReadFile(folder + "/cmdline");
+				if (command.find("jlhafrontend") == std::string::npos || !descends(pid))
+					continue;
+				seen.insert(entry->d_name);
+				std::string environment = ReadFile(folder + "/environ");
+				if (environment.find("-XX:-UsePerfData") == std::string::npos)
+					withoutOption.insert(entry->d_name);
+				if (Exists(perfFolder + entry->d_name))
+					withPerfData.insert(entry->d_name);
+			}
+			if (proc != nullptr)
+				closedir(proc);
+			std::this_thread::yield();
+		}
+	});
+	Load();
+	std::string archive = MakeArchive();
+	BMessage files = PathsMessage({"big.txt"});
+	Lha()->Add(false, (fDir / "src").c_str(), &files, nullptr, nullptr, nullptr);
+	done = true;
+	watcher.join();
+	EXPECT_FALSE(seen.empty()) << "no run of jlha was seen";
+	EXPECT_TRUE(withPerfData.empty());
+	EXPECT_TRUE(withoutOption.empty());
 }

@@ -2,18 +2,29 @@
 
 #include <MenuItem.h>
 
+#include <stdlib.h>
+
 std::string LhaFixture(const std::string& leaf)
 {
 	return std::string(FIXTURE_DIR) + "/lha/" + leaf;
 }
 
-LhaContractTest::LhaContractTest()
-	: fStandIn({"lha", "lhasa"})
+LhaContractTest::LhaContractTest(const std::vector<std::string>& tools)
+	: fStandIn(tools)
 {
-	// lhasa too, as the second reader where jlha lists nothing: no real tool runs here.
+	// No real tool runs here, and no installed lhasa is found.
+	const char* path = getenv("PATH");
+	fStandInPath = path != nullptr ? path : "";
+	setenv("PATH", fStandIn.BinDir().c_str(), 1);
 	WriteFile(Archive(), "the stand-in reads no archive\n");
 	fAddon.reset(new LoadedAddon("fmt_lha"));
 	UseArchive(Archive());
+}
+
+LhaContractTest::~LhaContractTest()
+{
+	fAddon.reset();
+	setenv("PATH", fStandInPath.c_str(), 1);
 }
 
 void LhaContractTest::UseArchive(const std::string& path)

@@ -16,10 +16,13 @@ typedef std::vector<std::string> Args;
 // A small real archive of other systems' members, made by make-fixtures.py.
 std::string LhaFixture(const std::string& leaf);
 
-// The stand-in under the name lha, and the add-on constructed after it.
+// The stand-in under the name lha (and, given "lhasa", under that name too), alone on PATH,
+// and the add-on constructed after it: with lha alone, jlha or lhasa reads and writes as its
+// script says; with lhasa beside it, lhasa reads and lha writes.
 class LhaContractTest : public ::testing::Test {
 protected:
-	LhaContractTest();
+	explicit LhaContractTest(const std::vector<std::string>& tools = {"lha"});
+	~LhaContractTest();
 
 	// The add-on points at this archive without running a tool.
 	void UseArchive(const std::string& path);
@@ -31,6 +34,7 @@ protected:
 
 	TempDir fDir;
 	StandIn fStandIn;
+	std::string fStandInPath;
 	std::unique_ptr<LoadedAddon> fAddon;
 };
 
