@@ -61,6 +61,8 @@ private:
 	// format listed from the decompressed file.
 	void StartSingleFileListing(StartedTool& listing);
 	status_t ListSingleFile(StartedTool& listing);
+	// The one member from the decompressed file: its size, nothing else.
+	status_t ListDecompressedFile();
 	// Open of an archive whose name says tar: the temporary tar and the listing in one pass
 	// (as the format's tarOpening says), where bash and tar are found, and tee where it is
 	// used (TeeListing.cpp).

@@ -2,11 +2,15 @@
 
 // gzip and xz end with status 2 for a warning (trailing garbage after the data): the data is
 // whole. bzip2 warns with status 0 and fails with 2.
+// gzip stores the name of the file it compresses in its header, and "gunzip -N" makes that
+// file: the temporary tar's name is a scratch name (beside a new archive that the host makes
+// under one), so it stores none ("-n", which leaves out the temporary tar's time too).
 const CompressedFormat kGZipFormat = {
 	"gzip", "gzip", ".tar.gz",
 	{"application/x-gzip", "application/x-gunzip", "application/gzip", "application/gunzip",
 		nullptr},
-	{".gz", ".Z"}, ".tgz", LISTING_BY_TOOL, false, 2
+	{".gz", ".Z"}, ".tgz", LISTING_BY_TOOL, false, 2,
+	9, 6, "-n"
 };
 
 // xz decompresses an archive written in blocks (as "xz -T0" writes it) in threads, and one
@@ -38,5 +42,6 @@ const CompressedFormat kZstdFormat = {
 	"zstd", "zstd", ".tar.zst",
 	{"application/zstd", "application/x-zstd", nullptr},
 	{".zst", nullptr}, ".tzst", LISTING_BY_TOOL, false, 0,
-	19, 3, "-T0", "-q", true, "*** Zstandard CLI (", OPEN_IN_TWO_STEPS, nullptr, "--no-asyncio"
+	19, 3, "-T0", "-q", true, "*** Zstandard CLI (", OPEN_IN_TWO_STEPS, nullptr, "--no-asyncio",
+	true
 };

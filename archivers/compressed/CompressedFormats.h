@@ -51,6 +51,11 @@ struct CompressedFormat {
 	// the tool work that pays off only on large data. A tool that refuses it (an older
 	// version) is run again without it, and the archiver passes it no more.
 	const char* smallArchiveSwitch = nullptr;
+	// The tool's "-lv" may never end on data that does not decompress (zstd 1.5.4 reads a
+	// skippable frame whose length wraps to 0 again and again): it runs only after a
+	// decompression that succeeded, and a file that did not decompress is listed from what
+	// the decompression wrote.
+	bool listsOnlyWhatDecompresses = false;
 };
 
 // At most this many bytes make a small archive.

@@ -44,6 +44,7 @@ status_t CompressedArchiver::Open(entry_ref* archive, BMessage* request)
 {
 	fArchiveRef = *archive;
 	fArchivePath.SetTo(archive);
+	fSpecialMembers.clear();
 	if (InitTarFilePath(archive->name).IsEmpty() || !KeepTempTarOffArchive(fArchivePath.Path()))
 		return RESULT_ERRORS_FOUND;
 
@@ -55,13 +56,16 @@ status_t CompressedArchiver::Open(entry_ref* archive, BMessage* request)
 	bool namedTar = EndsWithTar(fTempTarPath);
 	// Such a name most likely stands for one compressed file: its listing, and the loading of
 	// the sniffer, go on while the archive is decompressed (the longest of the runs, started
-	// first), and the listing is dropped if the file holds a tar.
+	// first), and the listing is dropped if the file holds a tar. A tool whose listing may not
+	// end on damaged data lists only once the decompression has succeeded.
 	StartedIntoFile decompression;
 	StartDecompressionToTemp(decompression);
 	StartedTool listing;
 	std::thread sniffer;
+	bool listLater = fFormat.listsOnlyWhatDecompresses;
 	if (!namedTar) {
-		StartSingleFileListing(listing);
+		if (!listLater)
+			StartSingleFileListing(listing);
 		try {
 			sniffer = std::thread(BMimeType::LoadSniffer);
 		} catch (...) {
@@ -74,9 +78,13 @@ status_t CompressedArchiver::Open(entry_ref* archive, BMessage* request)
 	fIsTar = namedTar || IsTarType(fTempTarPath);
 	TempTarWritten(decompressed);
 	status_t result;
-	if (!fIsTar)
+	if (!fIsTar && listLater && !decompressed)
+		result = ListDecompressedFile();
+	else if (!fIsTar) {
+		if (listLater)
+			StartSingleFileListing(listing);
 		result = ListSingleFile(listing);
-	else {
+	} else {
 		listing.Abandon();
 		entry_ref tempRef;
 		BEntry(fTempTarPath, false).GetRef(&tempRef);
@@ -200,17 +208,21 @@ void CompressedArchiver::StartSingleFileListing(StartedTool& listing)
 
 status_t CompressedArchiver::ListSingleFile(StartedTool& listing)
 {
-	if (fFormat.singleFileListing == LISTING_FROM_FILE) {
-		BEntry decompressed(fTempTarPath, false);
-		off_t size = 0;
-		if (!decompressed.Exists() || decompressed.GetSize(&size) != B_OK)
-			return RESULT_ERRORS_FOUND;
-		char sizeText[32];
-		snprintf(sizeText, sizeof(sizeText), "%" PRId64, (int64_t)size);
-		AddSingleEntry(LeafFromPath(fTempTarPath), sizeText, "-", "-", "-");
-		return RESULT_DONE;
-	}
+	if (fFormat.singleFileListing == LISTING_FROM_FILE)
+		return ListDecompressedFile();
 	return listing.Finish(*this);
+}
+
+status_t CompressedArchiver::ListDecompressedFile()
+{
+	BEntry decompressed(fTempTarPath, false);
+	off_t size = 0;
+	if (!decompressed.Exists() || decompressed.GetSize(&size) != B_OK)
+		return RESULT_ERRORS_FOUND;
+	char sizeText[32];
+	snprintf(sizeText, sizeof(sizeText), "%" PRId64, (int64_t)size);
+	AddSingleEntry(LeafFromPath(fTempTarPath), sizeText, "-", "-", "-");
+	return RESULT_DONE;
 }
 
 status_t CompressedArchiver::ReadOpen(FILE* stream)

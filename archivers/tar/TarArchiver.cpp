@@ -68,12 +68,27 @@ struct TarListingLine {
 	char hour[8], minute[8];
 	char* name;	// inside the line read
 
+	// A block or character device shows "major,minor" where the size stands ("3,0"): it holds
+	// no data, so its size is 0.
+	bool DeviceNumbers(const char*& at)
+	{
+		if (*at != ',')
+			return true;
+		char minor[16];
+		at++;
+		if (!ScanSet(at, IsDigit, minor, sizeof(minor)))
+			return false;
+		strcpy(size, "0");
+		return true;
+	}
+
 	bool Parse(char* line)
 	{
 		const char* at = line;
 		bool matched = ScanSet(at, IsNotBlank, permissions, sizeof(permissions))
 			&& (SkipSpace(at), ScanSet(at, IsNotBlank, owner, sizeof(owner)))
 			&& (SkipSpace(at), ScanSet(at, IsDigit, size, sizeof(size)))
+			&& DeviceNumbers(at)
 			&& (SkipSpace(at), ScanSet(at, IsDigit, year, sizeof(year)))
 			&& Literal(at, '-') && ScanSet(at, IsDigit, month, sizeof(month))
 			&& Literal(at, '-') && ScanSet(at, IsDigit, day, sizeof(day))
@@ -170,6 +185,7 @@ status_t TarArchiver::Open(entry_ref* archive, BMessage*)
 {
 	fArchiveRef = *archive;
 	fArchivePath.SetTo(archive);
+	fSpecialMembers.clear();
 
 	fPipeMgr.FlushArgs();
 	fPipeMgr << fTarPath << "-tv" << "-f" << fArchivePath.Path();
@@ -205,6 +221,10 @@ status_t TarArchiver::ReadOpen(FILE* listing)
 		bool isFolder = name[length - 1] == '/' || fields.permissions[0] == 'd';
 		fEntriesList.AddItem(new ArchiveEntry(isFolder, name, fields.size, fields.size,
 			date.text, date.modified, "-", "-"));
+		char type = fields.permissions[0];
+		if (type == 'b' || type == 'c' || type == 'p')
+			fSpecialMembers.push_back({std::string(name, length), type != 'p',
+				strlen(fields.permissions) >= 9 && fields.permissions[8] == 'w'});
 	}
 	return RESULT_DONE;
 }

@@ -7,6 +7,12 @@
 
 #include <stdio.h>
 
+#include <set>
+#include <string>
+#include <vector>
+
+struct TarBlock;
+
 class TarArchiver : public Archiver {
 public:
 	// The add-on's own construction: MIME types, type name "tar", extension ".tar", tar lookup.
@@ -34,6 +40,30 @@ public:
 	status_t ReadExtract(FILE* output, BMessenger* progress, volatile bool* cancel);
 	status_t ReadAdd(FILE* output, BMessage* added, BMessenger* progress, volatile bool* cancel);
 	status_t ReadDelete(FILE* output, char*& report, BMessenger* progress, volatile bool* cancel);
+
+	// The members of the archive that names stands for (all for null), and the blocks where
+	// they start ("tar -tR"); only those named, without what lies below a folder, unless
+	// recursive.
+	status_t ListBlocks(std::vector<TarBlock>& members, const BMessage* names, bool recursive);
+	// The names tar would store for files, relative to folder.
+	status_t NamesToStore(const char* folder, const BMessage* files,
+		std::set<std::string>& names);
+	// tar --delete of the request's members (only those named, without what lies below a
+	// folder, unless recursive), judged as a change is.
+	status_t RunDelete(const BMessage* request, bool recursive, char*& report,
+		BMessenger* progress, volatile bool* cancel);
+
+	// A member that is no file, folder or link: a device node or a FIFO, as the last listing
+	// showed it. Extract leaves out what must not appear in a destination.
+	struct SpecialMember {
+		std::string name;
+		bool device;			// a block or character device
+		bool worldWritable;		// anyone may write to it
+	};
+	std::vector<SpecialMember> fSpecialMembers;
+	// Adds an --exclude for each special member that must not be extracted; what the request
+	// would have extracted of them, as lines for the error text.
+	BString ExcludeSpecialMembers(const BMessage* request);
 
 	// The tar tool's full path, as IsBinaryFound filled it in.
 	char fTarPath[1024];

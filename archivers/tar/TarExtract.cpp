@@ -9,6 +9,8 @@
 #include "ToolEnd.h"
 #include "ToolRun.h"
 
+#include <algorithm>
+
 status_t TarArchiver::Extract(entry_ref* destination, BMessage* request, BMessenger* progress,
 	volatile bool* cancel)
 {
@@ -21,6 +23,7 @@ status_t TarArchiver::Extract(entry_ref* destination, BMessage* request, BMessen
 	// tar reads -C's folder with C escapes, as it reads member names.
 	fPipeMgr << fTarPath << "-xpv" << "-f" << fArchivePath.Path() << "-C"
 		<< TarOperand(folder.Path());
+	BString skipped = ExcludeSpecialMembers(request);
 	AppendTarOperands(fPipeMgr, request);
 
 	BString complaints;
@@ -35,7 +38,55 @@ status_t TarArchiver::Extract(entry_ref* destination, BMessage* request, BMessen
 	run.exitStatus = &exitStatus;
 	run.flushAfter = true;
 	status_t result = RunTool(*this, run);
-	return TarWarningsOrFailure(*this, result, complaints, exitStatus);
+	result = TarWarningsOrFailure(*this, result, complaints, exitStatus);
+	// Said, not failed: the rest of the archive is there.
+	if (!skipped.IsEmpty() && result != RESULT_CANCELLED && result != -1)
+		ReadErrorText(*this, skipped);
+	return result;
+}
+
+namespace {
+
+// Whether one of the names asked for is a folder that holds the member.
+bool InAskedFolder(const std::string& member, const std::vector<std::string>& asked)
+{
+	for (std::string folder : asked) {
+		while (folder.size() > 1 && folder.back() == '/')
+			folder.pop_back();
+		if (member.size() > folder.size() && member.compare(0, folder.size(), folder) == 0
+			&& member[folder.size()] == '/')
+			return true;
+	}
+	return false;
+}
+
+}	// namespace
+
+BString TarArchiver::ExcludeSpecialMembers(const BMessage* request)
+{
+	// A device node in the destination would give whoever may open it the device (a disk, a
+	// terminal, memory), and a world-writable FIFO lets any user feed what reads it: tar, as
+	// root, makes both as the archive says. A device comes out only when the request names it;
+	// nothing world-writable of either kind comes out. Each is left out by its exact name.
+	std::vector<std::string> asked = PathStrings(request);
+	BString skipped;
+	bool literal = false;
+	for (const SpecialMember& member : fSpecialMembers) {
+		bool named = std::find(asked.begin(), asked.end(), member.name) != asked.end();
+		if (!member.worldWritable && (!member.device || named))
+			continue;
+		if (!literal)
+			fPipeMgr << "--anchored" << "--no-wildcards";
+		literal = true;
+		BString exclude("--exclude=");
+		fPipeMgr << exclude.Append(member.name.c_str());
+		if (request != nullptr && !named && !InAskedFolder(member.name, asked))
+			continue;
+		skipped << "tar: " << member.name.c_str() << ": skipped: "
+			<< (member.device ? "a device node" : "a FIFO")
+			<< (member.worldWritable ? " anyone may write to" : "") << "\n";
+	}
+	return skipped;
 }
 
 status_t TarArchiver::ReadExtract(FILE* output, BMessenger* progress, volatile bool* cancel)

@@ -3,10 +3,33 @@
 #include "ArchiverCodes.h"
 #include "ToolRun.h"
 
+#include <string.h>
+
+#include <string>
+
 namespace {
 
 const char* const kTarFailed = "Exiting with failure status due to previous errors";
 const char* const kTarGaveUp = "Error is not recoverable: exiting now";
+const char* const kTarRemovedLeading = ": Removing leading `";
+
+// Whether every line of the text is one of tar's warnings about names it stores changed.
+bool OnlyNameWarnings(const BString& complaints)
+{
+	const char* line = complaints.String();
+	while (*line != '\0') {
+		const char* end = strchr(line, '\n');
+		size_t length = end != nullptr ? (size_t)(end - line) : strlen(line);
+		std::string text(line, length);
+		if (text.find_first_not_of(" \t\r") != std::string::npos
+			&& text.find(kTarRemovedLeading) == std::string::npos)
+			return false;
+		line += length;
+		if (*line == '\n')
+			line++;
+	}
+	return true;
+}
 
 }	// namespace
 
@@ -46,4 +69,17 @@ status_t TarWarningsOrFailure(Archiver& archiver, status_t result, const BString
 	// Without such a line only a death by signal, or an end never seen, says the run failed.
 	bool silentFailure = exitStatus < 0 || exitStatus > 128;
 	return silentFailure ? CheckToolEnd(archiver, result, "tar", exitStatus) : result;
+}
+
+status_t TarChangeEnd(Archiver& archiver, status_t result, const BString& complaints,
+	int exitStatus)
+{
+	if (result != RESULT_DONE)
+		return result;
+	if (!complaints.IsEmpty()) {
+		status_t read = ReadErrorText(archiver, complaints);
+		if (!OnlyNameWarnings(complaints))
+			return read;
+	}
+	return CheckToolEnd(archiver, result, "tar", exitStatus);
 }

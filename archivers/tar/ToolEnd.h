@@ -20,4 +20,11 @@ status_t CheckToolEnd(Archiver& archiver, status_t result, const char* tool, int
 status_t TarWarningsOrFailure(Archiver& archiver, status_t result, const BString& complaints,
 	int exitStatus);
 
+// For a change (tar -r, tar --delete), which must not pass a complaint as success: lines that
+// are tar's known warnings ("Removing leading `/' from member names", from hard link targets
+// too, and "../") are kept in the error text without failing; any other line, or an end other
+// than status 0, is RESULT_ERRORS_FOUND.
+status_t TarChangeEnd(Archiver& archiver, status_t result, const BString& complaints,
+	int exitStatus);
+
 #endif

@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <pthread.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <stdio.h>
@@ -127,8 +128,31 @@ std::string scratch_note(const std::string& folder, const std::string& path)
 }
 
 // Only what a ReplacementFile makes, ".LEAF.new-XXXXXXXX", a regular file, and a work copy's
-// private folder, ".NAME-XXXXXX" as mkdtemp makes it; either of this user.
+// private folder, ".NAME-XXXXXX" as mkdtemp makes it; either of this user. Also a new archive
+// that was still being made under the name the archive command gives it, ".archive-PID-N-LEAF",
+// a regular file, once no process PID runs (one that got the dead host's id may be making its
+// own).
 enum scratch_kind { NOT_SCRATCH, SCRATCH_FILE, SCRATCH_FOLDER };
+
+bool is_dead_hosts_new_archive(const std::string& leaf)
+{
+	const char* const prefix = ".archive-";
+	if (leaf.compare(0, strlen(prefix), prefix) != 0)
+		return false;
+	size_t at = strlen(prefix);
+	long pid = 0;
+	for (int number = 0; number < 2; number++) {
+		size_t digits = at;
+		while (at < leaf.size() && leaf[at] >= '0' && leaf[at] <= '9' && at - digits < 9)
+			at++;
+		if (at == digits || at >= leaf.size() || leaf[at] != '-')
+			return false;
+		if (number == 0)
+			pid = atol(leaf.substr(digits, at - digits).c_str());
+		at++;
+	}
+	return at < leaf.size() && pid > 0 && kill((pid_t)pid, 0) != 0 && errno == ESRCH;
+}
 
 scratch_kind scratch_kind_of(const std::string& path)
 {
@@ -137,7 +161,8 @@ scratch_kind scratch_kind_of(const std::string& path)
 	if (path[0] != '/' || leaf[0] != '.' || lstat(path.c_str(), &info) != 0
 		|| info.st_uid != geteuid())
 		return NOT_SCRATCH;
-	if (S_ISREG(info.st_mode) && leaf.find(".new-") != std::string::npos)
+	if (S_ISREG(info.st_mode)
+		&& (leaf.find(".new-") != std::string::npos || is_dead_hosts_new_archive(leaf)))
 		return SCRATCH_FILE;
 	if (S_ISDIR(info.st_mode) && leaf.size() > 8 && leaf[leaf.size() - 7] == '-')
 		return SCRATCH_FOLDER;

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -359,6 +361,8 @@ TEST_P(CompressedContractTest, SingleFileModeListsAndHidesAsTheFormatDoes)
 TEST_P(CompressedContractTest, AnUnwritableDecompressedFileFailsTheOpenWithItsCause)
 {
 	std::string decompressed = TempFolder() + "/notes.txt";
+	// The temporary folder is the process's: an earlier single-file open left its member there.
+	unlink(decompressed.c_str());
 	ASSERT_EQ(0, mkdir(decompressed.c_str(), 0755));
 	EXPECT_EQ(RESULT_ERRORS_FOUND, OpenArchive("notes.txt" + GetParam().single, "out hello"));
 	std::string text = fAddon->ErrorText();
@@ -602,15 +606,28 @@ TEST_P(CompressedContractTest, CancelDuringRecompressionCommitsNothing)
 {
 	OpenTar("the archive as it was");
 	fStandIn.Script("tar", "out a");
-	fStandIn.Script(Tool(), "out new archive\nsleep 400");
+	// The compression waits, once it has written, until the test has set the flag: it reads a
+	// FIFO that the canceller opens for writing only then (and the open waits for it).
+	TempDir meeting;
+	std::string fifo = meeting / "go";
+	ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+	fStandIn.Script(Tool(), "out new archive\nifarg -" + std::to_string(GetParam().defaultLevel)
+		+ " outfile " + fifo);
 	volatile bool cancel = false;
 	std::thread canceller([&] {
-		std::this_thread::sleep_for(std::chrono::milliseconds(150));
+		int writer = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
 		cancel = true;
+		if (writer >= 0)
+			close(writer);
 	});
 	BMessage files = PathsMessage({"a"});
 	EXPECT_EQ(RESULT_CANCELLED, fAddon->Add(false, nullptr, &files, nullptr, nullptr, &cancel));
+	// Should the compression never have read the FIFO, a reader of the test's own lets the
+	// canceller go.
+	int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 	canceller.join();
+	if (reader >= 0)
+		close(reader);
 	EXPECT_EQ((std::map<std::string, std::string>{{"x" + GetParam().extension,
 		"the archive as it was"}}), ListTree(fDir.Path()));
 	EXPECT_EQ(TempDecompressArgs(), CompressorRuns().back());

@@ -258,6 +258,46 @@ TEST_P(CompressedRealToolTest, CreateMakesAnArchiveTheBareToolsRead)
 	EXPECT_EQ(kMembers.size(), BareMembers(old).size());
 }
 
+// A new archive made under a scratch name (as the archive command makes one) carries no trace
+// of it: gzip stores no file name, so "gunzip -N" makes the archive's own base name. Adding an
+// absolute path keeps tar's warning and succeeds; adding a member again replaces it.
+TEST_P(CompressedRealToolTest, CreateUnderAScratchNameAndAddAgain)
+{
+	std::string archive = fDir / (".archive-4902-0-c" + GetParam().extension);
+	BPath path(archive.c_str());
+	BMessage files = PathsMessage({fSource + "/a.txt"});
+	EXPECT_EQ(RESULT_DONE, fAddon->Create(&path, nullptr, &files, nullptr, nullptr, nullptr))
+		<< fAddon->ErrorText();
+	EXPECT_NE(std::string::npos, std::string(fAddon->ErrorText()).find("Removing leading `/'"));
+	if (Tool() == "gzip") {
+		std::string header = ReadFile(archive).substr(0, 4);
+		ASSERT_EQ(4u, header.size());
+		EXPECT_EQ(0, header[3] & 0x08) << "a file name is stored";
+	}
+	WriteFile(fSource + "/a.txt", "changed\n");
+	fAddon->ClearErrorText();
+	EXPECT_EQ(RESULT_DONE, fAddon->Add(false, nullptr, &files, nullptr, nullptr, nullptr))
+		<< fAddon->ErrorText();
+	EXPECT_EQ((Strings{fSource.substr(1) + "/a.txt"}), BareMembers(archive));
+	EXPECT_EQ("changed\n", BareTree(archive)[fSource.substr(1) + "/a.txt"]);
+}
+
+// No device node comes out of a compressed tar either, and what was left out is said.
+TEST_P(CompressedRealToolTest, DeviceNodesAreLeftOutOfAnExtraction)
+{
+	std::string archive = fDir / ("devices" + GetParam().extension);
+	ASSERT_EQ(0, Shell(Tool() + " -c < " + Quote(std::string(FIXTURE_DIR) + "/tar/devices.tar")
+		+ " > " + Quote(archive)));
+	ASSERT_EQ(RESULT_DONE, Open(archive)) << fAddon->ErrorText();
+	TempDir out;
+	entry_ref destination = RefFor(out.Path());
+	EXPECT_EQ(RESULT_DONE, fAddon->Extract(&destination, nullptr, nullptr, nullptr));
+	EXPECT_FALSE(Exists(out / "ustar/blktype"));
+	EXPECT_FALSE(Exists(out / "ustar/chrtype"));
+	EXPECT_EQ(7011u, ReadFile(out / "ustar/regtype").size());
+	EXPECT_NE(std::string::npos, std::string(fAddon->ErrorText()).find("ustar/blktype: skipped"));
+}
+
 TEST_P(CompressedRealToolTest, SingleCompressedFilesOpenExtractAndTest)
 {
 	for (const std::string& leaf : {std::string("notes.txt"), std::string(kShellName) + ".txt"}) {
@@ -512,7 +552,8 @@ TEST_P(CompressedRealToolTest, RecompressionOnAFullDiskNamesTheCauseAndKeepsTheA
 	TempDir small;
 	std::string more = fDir / "more";
 	MakeDirs(more);
-	WriteNoise(more + "/noise.bin", 300 << 10);
+	// Another name than the member's: a file of the same name would replace it.
+	WriteNoise(more + "/other.bin", 300 << 10);
 	WriteNoise(fSource + "/noise.bin", 600 << 10);
 	ChildOutcome outcome = InPrivateMounts([&]() {
 		ChildChecks check;
@@ -525,7 +566,7 @@ TEST_P(CompressedRealToolTest, RecompressionOnAFullDiskNamesTheCauseAndKeepsTheA
 		std::string before = ReadFile(archive);
 		check.Expect(Open(archive) == RESULT_DONE, "Open failed");
 		fAddon->ClearErrorText();
-		BMessage files = PathsMessage({"noise.bin"});
+		BMessage files = PathsMessage({"other.bin"});
 		check.Expect(fAddon->Add(false, more.c_str(), &files, nullptr, nullptr, nullptr)
 			== RESULT_ERRORS_FOUND, "the Add did not fail");
 		std::string text = fAddon->ErrorText();

@@ -43,7 +43,8 @@ inline const std::vector<FormatCase>& Formats()
 {
 	static const std::vector<FormatCase> formats = {
 		{"fmt_gzip", "gzip", ".tar.gz", ".tgz", ".gz", {"application/x-gzip",
-			"application/x-gunzip", "application/gzip", "application/gunzip"}, true},
+			"application/x-gunzip", "application/gzip", "application/gunzip"}, true, 9, 6,
+			{"-n"}},
 		{"fmt_xz", "xz", ".tar.xz", ".txz", ".xz", {"application/x-xz"}, true, 9, 6, {}, {"-t"},
 			"", true, true, {"-T2"}, "-T2 --block-size=64KiB"},
 		{"fmt_bzip2", "bzip2", ".tar.bz2", ".tbz", ".bz2", {"application/x-bzip2",

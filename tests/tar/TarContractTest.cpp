@@ -115,6 +115,10 @@ TEST_F(TarContractTest, ListingLinesGiveTheirMembers)
 		{"-rw-r--r--   user/group     77   2009-05-01   12:34 padded", "padded", false, "77"},
 		{"-rw-r--r-- user/group 1 2009-05-01 12:34  lead blank", " lead blank", false, "1"},
 		{"hrw-r--r-- user/group 0 2009-05-01 12:34 hard link to a b.txt", "hard", false, "0"},
+		// Devices: major and minor number where the size stands.
+		{"brw-rw---- u/g  3,0 2009-05-01 12:34 ustar/blktype", "ustar/blktype", false, "0"},
+		{"crw-rw-rw- u/g 1,3 2009-05-01 12:34 chr", "chr", false, "0"},
+		{"crw-rw-rw- u/g 1, 2009-05-01 12:34 no minor", "", false, ""},
 		{R"(-rw-r--r-- u/g 1 2009-05-01 12:34 b\\c\n\t\001\303\274)", "b\\c\n\t\001\xc3\xbc",
 			false, "1"},
 		{"-rw-r--r-- u/g 9 2009-05-01 12:34 " + longName, longName, false, "9"},
@@ -344,6 +348,60 @@ out d/b\\\\c)");
 		EXPECT_EQ((Strings{Tar(), "-pv", "-f", fArchive, "-r", "--", "d", "-v"}),
 			fStandIn.LastCall().args);
 	}
+}
+
+// Before tar appends, it names what it would store (into /dev/null, reading no data) and the
+// archive's members with their blocks: a file that is a member already replaces it, and tar's
+// warning about a leading "/" is kept without failing the change.
+TEST_F(TarContractTest, AddReplacesMembersAndKeepsTarsWarnings)
+{
+	OpenEmpty();
+	WriteFile(fArchive, std::string(2048, 'x'));
+	fStandIn.Script("tar", "ifarg /dev/null out a\nifarg /dev/null out /abs/b\n"
+		"ifarg -tR out block 0: z\nifarg -tR out block 3: abs/b\nifarg -tR out block 5: a\n"
+		"ifarg -tR out block 7: ** Block of NULs **\n"
+		"ifarg -r out a\nifarg -r err tar: Removing leading `/' from member names");
+	BMessage files = PathsMessage({"a", "/abs/b"});
+	BMessage added('addd');
+	EXPECT_EQ(RESULT_DONE, fAddon->Add(false, nullptr, &files, &added, nullptr, nullptr))
+		<< fAddon->ErrorText();
+	std::vector<StandInCall> calls = fStandIn.Calls();
+	ASSERT_LE(4u, calls.size());
+	calls.erase(calls.begin(), calls.end() - 4);
+	EXPECT_EQ((Strings{Tar(), "-cv", "-f", "/dev/null", "a", "/abs/b"}), calls[0].args);
+	EXPECT_EQ((Strings{Tar(), "-tR", "--no-recursion", "-f", fArchive, "a", "abs/b"}),
+		calls[1].args);
+	EXPECT_EQ((Strings{Tar(), "--no-recursion", "-pv", "-f", fArchive, "--delete", "abs/b", "a"}),
+		calls[2].args);
+	EXPECT_EQ((Strings{Tar(), "-pv", "-f", fArchive, "-r", "a", "/abs/b"}), calls[3].args);
+	EXPECT_EQ((Strings{"a"}), StringsOf(added));
+	EXPECT_NE(std::string::npos, std::string(fAddon->ErrorText()).find("Removing leading `/'"));
+}
+
+// Whatever tar wrote before it failed goes again: the archive is put back as it was. A delete
+// first asks tar where the members it names start.
+TEST_F(TarContractTest, AFailedChangeIsUndone)
+{
+	OpenEmpty();
+	std::string original = std::string(3000, 'o') + std::string(2120, '\0');
+	BMessage files = PathsMessage({"a"});
+	BMessage request = PathsMessage({"a b"});
+	char* report = nullptr;
+	for (const char* change : {"-r", "--delete"}) {
+		SCOPED_TRACE(change);
+		WriteFile(fArchive, original);
+		fStandIn.Script("tar", std::string("ifarg -tR out block 2: a b\n")
+			+ "ifarg " + change + " writeto .tar rewritten by tar\n"
+			+ "ifarg " + change + " err tar: a: Cannot open: Permission denied\n"
+			+ "ifarg " + change + " exit 2");
+		status_t result = std::string(change) == "-r"
+			? fAddon->Add(false, nullptr, &files, nullptr, nullptr, nullptr)
+			: fAddon->Delete(report, &request, nullptr, nullptr);
+		EXPECT_EQ(RESULT_ERRORS_FOUND, result);
+		EXPECT_TRUE(ReadFile(fArchive) == original) << "not put back";
+	}
+	EXPECT_EQ((Strings{Tar(), "-tR", "-f", fArchive, "a b"}),
+		CallsWithArgument(fStandIn.Calls(), "-tR").back().args);
 }
 
 TEST_F(TarContractTest, AddFailures)

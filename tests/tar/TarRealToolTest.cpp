@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -87,6 +90,17 @@ private:
 	int fCancelAt;
 	std::mutex fLock;
 	Strings fTexts;
+};
+
+// Takes a progress message and never answers it.
+class StuckReceiver : public BLooper {
+public:
+	StuckReceiver() : BLooper("stuck progress") {}
+	void MessageReceived(BMessage*) override
+	{
+		for (;;)
+			pause();
+	}
 };
 
 class TarRealToolTest : public ::testing::Test {
@@ -380,6 +394,147 @@ TEST_F(TarRealToolTest, DamagedArchivesReportErrorsAndKeepWhatWasListed)
 	EXPECT_NE(std::string::npos, std::string(fAddon->ErrorText()).find("tar archive"));
 }
 
+// Block and character devices show "major,minor" in tar's size column (Python's testtar.tar).
+TEST_F(TarRealToolTest, DeviceMembersAreListedWithSizeZero)
+{
+	OpenArchive(std::string(FIXTURE_DIR) + "/tar/devices.tar");
+	std::map<std::string, std::string> sizes;
+	for (int32 i = 0; i < fAddon->EntriesList()->CountItems(); i++) {
+		ArchiveEntry* entry = static_cast<ArchiveEntry*>(fAddon->EntriesList()->ItemAt(i));
+		sizes[entry->fPathStr] = entry->fSizeStr;
+	}
+	EXPECT_EQ((std::map<std::string, std::string>{{"ustar/regtype", "7011"},
+		{"ustar/dirtype/", "0"}, {"ustar/dirtype-with-size/", "255"}, {"ustar/lnktype", "0"},
+		{"ustar/symtype", "0"}, {"ustar/blktype", "0"}, {"ustar/chrtype", "0"},
+		{"ustar/fifotype", "0"}}), sizes);
+}
+
+// Device nodes come out of an archive only when asked for by name, and no special file that
+// anyone may write to comes out at all (tar makes both as root); what was left out is said,
+// and the rest is extracted.
+TEST_F(TarRealToolTest, DeviceNodesAndWorldWritableSpecialFilesAreLeftOut)
+{
+	OpenArchive(std::string(FIXTURE_DIR) + "/tar/devices.tar");
+	struct ExtractCase {
+		Strings request;			// none: the whole archive
+		std::set<std::string> made;	// of ustar/blktype, ustar/chrtype, ustar/fifotype
+		std::set<std::string> said;	// named as skipped
+		bool asRoot;				// only root makes device nodes
+	};
+	const std::set<std::string> specials = {"ustar/blktype", "ustar/chrtype", "ustar/fifotype"};
+	const ExtractCase cases[] = {
+		{{}, {"ustar/fifotype"}, {"ustar/blktype", "ustar/chrtype"}, false},
+		{{"ustar/blktype"}, {"ustar/blktype"}, {}, true},
+		{{"ustar/chrtype", "ustar/regtype"}, {}, {"ustar/chrtype"}, false},
+	};
+	for (const ExtractCase& test : cases) {
+		SCOPED_TRACE(test.request.empty() ? "whole archive" : test.request[0]);
+		if (test.asRoot && geteuid() != 0)
+			continue;
+		TempDir out;
+		entry_ref destination = RefFor(out.Path());
+		BMessage request = PathsMessage(test.request);
+		fAddon->ClearErrorText();
+		ProgressRecorder progress;
+		EXPECT_EQ(RESULT_DONE, fAddon->Extract(&destination,
+			test.request.empty() ? nullptr : &request, progress.Messenger(), nullptr))
+			<< fAddon->ErrorText();
+		std::string text = fAddon->ErrorText();
+		for (const std::string& special : specials) {
+			struct stat info;
+			bool made = lstat((out.Path() + "/" + special).c_str(), &info) == 0;
+			EXPECT_EQ(test.made.count(special) == 1, made) << special;
+			if (made) {
+				EXPECT_EQ(0u, info.st_mode & S_IWOTH) << special;
+			}
+			EXPECT_EQ(test.said.count(special) == 1,
+				text.find(special + ": skipped") != std::string::npos) << text;
+		}
+		if (test.request.empty() || test.request.size() > 1) {
+			EXPECT_EQ(7011u, ReadFile(out.Path() + "/ustar/regtype").size());
+		}
+	}
+}
+
+// A change that tar could not finish leaves the archive byte for byte as it was, whatever tar
+// had written by then: a file appended before the one it cannot read, a member deleted before
+// the one it cannot find.
+TEST_F(TarRealToolTest, AFailedChangeLeavesTheArchiveAsItWas)
+{
+	WriteFile(fSource + "/fresh", std::string(30000, 'f'));
+	std::string pax = fDir / "pax.tar";
+	// pax: the extended headers (here for the names that are not ASCII) stand before the
+	// member's own.
+	ASSERT_EQ(0, Shell("cd " + Quote(fSource) + " && tar --format=pax --no-unquote -cf "
+		+ Quote(pax) + " -- *"));
+	for (const std::string& archive : {fArchive, pax}) {
+		SCOPED_TRACE(archive);
+		std::string before = ReadFile(archive);
+		OpenArchive(archive);
+		fAddon->ClearErrorText();
+		BMessage files = PathsMessage({"fresh", "no such file"});
+		EXPECT_EQ(RESULT_ERRORS_FOUND, fAddon->Add(false, fSource.c_str(), &files, nullptr,
+			nullptr, nullptr));
+		EXPECT_NE(std::string::npos, std::string(fAddon->ErrorText()).find("no such file"));
+		EXPECT_TRUE(ReadFile(archive) == before) << "the append stayed";
+
+		fAddon->ClearErrorText();
+		BMessage request = PathsMessage({"naïve ü", "no such member"});
+		char* report = nullptr;
+		EXPECT_EQ(RESULT_ERRORS_FOUND, fAddon->Delete(report, &request, nullptr, nullptr));
+		EXPECT_NE(std::string::npos,
+			std::string(fAddon->ErrorText()).find("Not found in archive"));
+		EXPECT_TRUE(ReadFile(archive) == before) << "the delete stayed";
+	}
+}
+
+// Adding a file that is already a member replaces it: each name once, with the new content,
+// and what else lies in a folder member stays.
+TEST_F(TarRealToolTest, AddingAMemberAgainReplacesIt)
+{
+	OpenArchive(fArchive);
+	WriteFile(fSource + "/a b", "new content");
+	WriteFile(fSource + "/d/second", "second");
+	BMessage files = PathsMessage({"a b", "d"});
+	BMessage added('addd');
+	EXPECT_EQ(RESULT_DONE, fAddon->Add(false, fSource.c_str(), &files, &added, nullptr, nullptr))
+		<< fAddon->ErrorText();
+	EXPECT_EQ((Strings{"a b", "d/", "d/inner", "d/second"}), StringsOf(added));
+	OpenArchive(fArchive);
+	Strings names = ListingNames(fAddon.Get());
+	Strings expected = AllNames();
+	expected.push_back("d/second");
+	std::sort(names.begin(), names.end());
+	std::sort(expected.begin(), expected.end());
+	EXPECT_EQ(expected, names);
+	TempDir out;
+	entry_ref destination = RefFor(out.Path());
+	EXPECT_EQ(RESULT_DONE, fAddon->Extract(&destination, nullptr, nullptr, nullptr));
+	EXPECT_EQ("new content", ReadFile(out.Path() + "/a b"));
+	EXPECT_EQ("second", ReadFile(out.Path() + "/d/second"));
+	EXPECT_EQ("content of *", ReadFile(out.Path() + "/*"));
+}
+
+// tar stores an absolute path without its leading "/" and says so: a warning, kept, that does
+// not fail the change.
+TEST_F(TarRealToolTest, AnAbsolutePathIsAddedWithTarsWarning)
+{
+	std::string created = fDir / "absolute.tar";
+	BPath path(created.c_str());
+	BMessage files = PathsMessage({fSource + "/d/inner"});
+	BMessage added('addd');
+	EXPECT_EQ(RESULT_DONE, fAddon->Create(&path, nullptr, &files, &added, nullptr, nullptr))
+		<< fAddon->ErrorText();
+	EXPECT_NE(std::string::npos, std::string(fAddon->ErrorText()).find("Removing leading `/'"));
+	// tar names it as given, and stores it without the "/".
+	EXPECT_EQ((Strings{fSource + "/d/inner"}), StringsOf(added));
+	fAddon->ClearErrorText();
+	EXPECT_EQ(RESULT_DONE, fAddon->Add(false, nullptr, &files, nullptr, nullptr, nullptr))
+		<< fAddon->ErrorText();
+	OpenArchive(created);
+	EXPECT_EQ((Strings{fSource.substr(1) + "/d/inner"}), ListingNames(fAddon.Get()));
+}
+
 // A folder of many large files, so that tar is still at work when the cancel comes.
 class TarCancelTest : public ::testing::Test {
 protected:
@@ -434,33 +589,161 @@ TEST_F(TarCancelTest, CancelDuringExtractionStopsTarAndKeepsWhatItWrote)
 	receiver->Quit();
 }
 
-TEST_F(TarCancelTest, CancelDuringAddStopsTarAndKeepsWhatItAppended)
+// A failed delete near the start of a large archive: what tar moved comes back from the copy
+// of the archive's end kept beside it, which goes afterwards.
+TEST_F(TarCancelTest, AFailedDeleteOfALargeArchiveLeavesItAsItWas)
 {
-	volatile bool cancel = false;
-	CancellingReceiver* receiver = new CancellingReceiver(&cancel, 5);
-	receiver->Run();
-	BMessenger messenger(receiver);
+	std::string before = ReadFile(fArchive);
+	BMessage request = PathsMessage({"./part-001", "no such member"});
+	char* report = nullptr;
+	EXPECT_EQ(RESULT_ERRORS_FOUND, fAddon->Delete(report, &request, nullptr, nullptr));
+	EXPECT_TRUE(ReadFile(fArchive) == before) << "the delete stayed";
+	for (auto& entry : ListTree(fDir.Path()))
+		EXPECT_EQ(std::string::npos, entry.first.find(".new-")) << entry.first;
+}
+
+// A host killed while tar makes a new archive under the archive command's scratch name
+// (".archive-PID-N-NAME") leaves it half made; the next host to start removes it.
+TEST_F(TarCancelTest, ANewArchiveOfAKilledHostIsSweptByTheNextHost)
+{
 	Strings names;
 	for (auto& file : ListTree(fSource))
 		names.push_back(file.first);
-	BMessage files = PathsMessage(names);
-	BMessage added('addd');
-	std::string created = fDir / "added.tar";
-	BPath path(created.c_str());
-	EXPECT_EQ(RESULT_CANCELLED, fAddon->Create(&path, fSource.c_str(), &files, &added,
-		&messenger, &cancel));
-	ExpectPromptCancel(receiver);
+	int channel[2];
+	ASSERT_EQ(0, pipe(channel));
+	pid_t host = fork();
+	if (host == 0) {
+		std::string scratch = fDir / (".archive-" + std::to_string(getpid()) + "-0-new.tar");
+		// The host never answers its first progress message: the create does not end.
+		BLooper* stuck = new StuckReceiver();
+		stuck->Run();
+		BMessenger messenger(stuck);
+		std::thread creating([&] {
+			BPath path(scratch.c_str());
+			BMessage files = PathsMessage(names);
+			fAddon->Create(&path, fSource.c_str(), &files, nullptr, &messenger, nullptr);
+		});
+		// Told once tar has begun to write it: the host dies in the middle of the create.
+		struct stat info;
+		while (stat(scratch.c_str(), &info) != 0 || info.st_size == 0)
+			std::this_thread::yield();
+		ssize_t ignored = write(channel[1], scratch.c_str(), scratch.size());
+		(void)ignored;
+		for (;;)
+			pause();
+	}
+	close(channel[1]);
+	char path[4096] = {};
+	ssize_t got = read(channel[0], path, sizeof(path) - 1);
+	close(channel[0]);
+	kill(host, SIGKILL);
+	waitpid(host, nullptr, 0);
+	// Its tar and the tar's supervisor end once their host is gone and come back to this
+	// process, the subreaper of the tools it started: they are reaped here.
+	for (auto left = ChildProcesses(); !left.empty(); left = ChildProcesses())
+		for (auto& orphan : left)
+			waitpid(orphan.first, nullptr, 0);
+	ASSERT_GT(got, 0);
+	// A host starting in a process of its own.
+	pid_t next = fork();
+	if (next == 0) {
+		delete new Archiver;
+		_exit(0);
+	}
+	int status = -1;
+	waitpid(next, &status, 0);
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+	EXPECT_FALSE(Exists(path)) << "the half-made archive stayed";
+}
 
-	// What tar appended before it was stopped can still be read back.
-	std::string listing = fDir / "listing";
-	Shell("tar -tf " + Quote(created) + " > " + Quote(listing) + " 2>/dev/null");
-	std::string listed = ReadFile(listing);
-	Strings reported = receiver->Texts();
-	ASSERT_GE(reported.size(), 5u);
-	for (size_t index = 0; index + 1 < reported.size(); index++)
-		EXPECT_NE(std::string::npos, listed.find(reported[index] + "\n")) << reported[index];
-	EXPECT_LT(StringsOf(added).size(), names.size());
-	receiver->Quit();
+// SIGTERM to the archive command while tar appends: the command ends tar, puts the archive back
+// as it was, and leaves.
+TEST_F(TarCancelTest, ATerminatedCommandLeavesTheArchiveAsItWas)
+{
+	const std::string command = std::string(BUILD_DIR) + "/bin/archive";
+	if (access(command.c_str(), X_OK) != 0)
+		GTEST_SKIP() << "the archive command is not built";
+	std::string archive = fDir / "small.tar";
+	WriteFile(fDir / "keep", "kept");
+	ASSERT_EQ(0, Shell("tar -cf " + Quote(archive) + " -C " + Quote(fDir.Path()) + " keep"));
+	std::string before = ReadFile(archive);
+	pid_t host = fork();
+	if (host == 0) {
+		if (chdir(fSource.c_str()) == 0) {
+			int none = open("/dev/null", O_WRONLY);
+			dup2(none, 1);
+			dup2(none, 2);
+			execl(command.c_str(), command.c_str(), "add", "--no-progress", archive.c_str(),
+				".", (char*)nullptr);
+		}
+		_exit(127);
+	}
+	// Once tar has begun to append, the host is told to end.
+	struct stat info;
+	while (stat(archive.c_str(), &info) == 0 && info.st_size <= (off_t)before.size()
+		&& waitpid(host, nullptr, WNOHANG) == 0)
+		std::this_thread::yield();
+	kill(host, SIGTERM);
+	int status = -1;
+	waitpid(host, &status, 0);
+	ASSERT_TRUE(WIFEXITED(status)) << "the command did not leave by itself";
+	EXPECT_EQ(128 + SIGTERM, WEXITSTATUS(status)) << "it ended before the signal came";
+	EXPECT_TRUE(ReadFile(archive) == before) << "the archive changed";
+	EXPECT_TRUE(ChildProcesses().empty());
+}
+
+// A cancelled change leaves nothing of itself: a new archive is not there, an archive added to
+// is byte for byte what it was (tar is stopped in the middle of a member).
+TEST_F(TarCancelTest, CancelDuringAddStopsTarAndLeavesTheArchiveAsItWas)
+{
+	Strings names;
+	for (auto& file : ListTree(fSource))
+		names.push_back(file.first);
+	std::string existing = fDir / "existing.tar";
+	WriteFile(fDir / "keep", "kept");
+	ASSERT_EQ(0, Shell("tar -cf " + Quote(existing) + " -C " + Quote(fDir.Path()) + " keep"));
+	std::string before = ReadFile(existing);
+	struct AddCase {
+		const char* what;
+		std::string archive;
+		bool creating;
+	};
+	const AddCase cases[] = {
+		{"create", fDir / "added.tar", true},
+		{"add to an archive", existing, false},
+	};
+	for (const AddCase& test : cases) {
+		SCOPED_TRACE(test.what);
+		volatile bool cancel = false;
+		CancellingReceiver* receiver = new CancellingReceiver(&cancel, 5);
+		receiver->Run();
+		BMessenger messenger(receiver);
+		BMessage files = PathsMessage(names);
+		BMessage added('addd');
+		BPath path(test.archive.c_str());
+		if (test.creating)
+			EXPECT_EQ(RESULT_CANCELLED, fAddon->Create(&path, fSource.c_str(), &files, &added,
+				&messenger, &cancel));
+		else {
+			entry_ref ref = RefFor(test.archive);
+			ASSERT_EQ(RESULT_DONE, fAddon->Open(&ref, nullptr));
+			EXPECT_EQ(RESULT_CANCELLED, fAddon->Add(false, fSource.c_str(), &files, &added,
+				&messenger, &cancel));
+		}
+		ExpectPromptCancel(receiver);
+		ASSERT_GE(receiver->Texts().size(), 5u);
+		EXPECT_LT(StringsOf(added).size(), names.size());
+		EXPECT_TRUE(StringsOf(added).empty()) << "paths handed over that are not there";
+		if (test.creating)
+			EXPECT_FALSE(Exists(test.archive));
+		else
+			EXPECT_TRUE(ReadFile(test.archive) == before) << "the archive changed";
+		receiver->Quit();
+	}
+	// Nothing kept for the undo stays beside the archives.
+	Tree left = ListTree(fDir.Path());
+	for (auto& entry : left)
+		EXPECT_EQ(std::string::npos, entry.first.find(".new-")) << entry.first;
 }
 
 }	// namespace

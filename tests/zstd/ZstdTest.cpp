@@ -52,7 +52,7 @@ TEST(ZstdListingTest, TheReportGivesOneEntryAndSaysWhenTheSizeIsUnknown)
 			"Decompressed Size: 2.86 MiB (3,000,000 B)\nCheck: None\n"),
 			RESULT_DONE, {{"notes.txt", "3000000", "3000212", "-", "None"}}},
 		{"a truncated frame", Out("trunc.zst \n# Zstandard Frames: 0\n")
-			+ "err " + kBanner + "\nerr Error: could not read checksum\nexit 1",
+			+ "err " + kBanner + "\nerr Error: could not read checksum\nifarg -lv exit 1",
 			RESULT_ERRORS_FOUND, {}},
 		{"facts before the frame count belong to no report",
 			Out("Compressed Size: 25 B (25 B)\nnotes.txt.zst \n"), RESULT_DONE, {}},
@@ -172,6 +172,27 @@ TEST_F(ZstdRealToolTest, AFileMadeFromAPipeAndNamedThroughALinkListsAndExtracts)
 	EXPECT_EQ("hello world\n", ReadFile(into / "link.txt"));
 	char* report = nullptr;
 	EXPECT_EQ(RESULT_DONE, fAddon->Test(report, nullptr, nullptr));
+}
+
+// zstd 1.5.4's "-lv" never ends on a skippable frame whose length wraps to 0; its decompression
+// and test fail at once. The add-on lists, tests and extracts it to an end, saying it is damaged.
+TEST_F(ZstdRealToolTest, ASkippableFrameThatLoopsTheListingEndsEveryOperation)
+{
+	std::string archive = fDir / "loop.zst";
+	ASSERT_EQ(0, Shell("cp " + Quote(std::string(FIXTURE_DIR) + "/compressed/skippable-loop.zst")
+		+ " " + Quote(archive)));
+	EXPECT_EQ(RESULT_ERRORS_FOUND, Open(archive));
+	ASSERT_EQ(1, fAddon->EntriesList()->CountItems());
+	ArchiveEntry* entry = static_cast<ArchiveEntry*>(fAddon->EntriesList()->ItemAt(0));
+	EXPECT_STREQ("loop", entry->fPathStr);
+	EXPECT_STREQ("0", entry->fSizeStr);
+	char* report = nullptr;
+	EXPECT_EQ(RESULT_ERRORS_FOUND, fAddon->Test(report, nullptr, nullptr));
+	delete[] report;
+	TempDir into;
+	entry_ref destination = RefFor(into.Path());
+	EXPECT_EQ(RESULT_ERRORS_FOUND, fAddon->Extract(&destination, nullptr, nullptr, nullptr));
+	EXPECT_TRUE(ChildProcesses().empty());
 }
 
 // A compressed tar of a large member is recompressed (on every processor) and reads back whole.

@@ -1,0 +1,60 @@
+#include "TarBlocks.h"
+
+#include "TarLines.h"
+#include "TarNames.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+
+namespace {
+
+const char* const kBlockPrefix = "block ";
+const off_t kExtendedHeaderBytes = 1024 * 1024;
+
+}	// namespace
+
+std::vector<TarBlock> ReadTarBlocks(FILE* listing)
+{
+	std::vector<TarBlock> members;
+	TarLineReader reader(listing, LineReader::kListingReadSize);
+	while (reader.Next()) {
+		const char* line = reader.Line();
+		if (strncmp(line, kBlockPrefix, strlen(kBlockPrefix)) != 0)
+			continue;
+		char* end = nullptr;
+		long long block = strtoll(line + strlen(kBlockPrefix), &end, 10);
+		if (end == line + strlen(kBlockPrefix) || block < 0 || strncmp(end, ": ", 2) != 0)
+			continue;
+		const char* name = end + 2;
+		if (strcmp(name, "** Block of NULs **") == 0 || strcmp(name, "** End of File **") == 0)
+			continue;
+		members.push_back({(off_t)block, name});
+	}
+	return members;
+}
+
+std::string StoredName(const std::string& given)
+{
+	size_t start = 0;
+	for (size_t at = 0; at + 1 < given.size(); at++) {
+		bool componentStart = at == 0 || given[at - 1] == '/';
+		if (componentStart && given.compare(at, 2, "..") == 0
+			&& (at + 2 == given.size() || given[at + 2] == '/'))
+			start = at + 2;
+	}
+	while (start < given.size() && given[start] == '/')
+		start++;
+	return given.substr(start);
+}
+
+off_t FirstHeaderAt(const std::vector<TarBlock>& members)
+{
+	if (members.empty())
+		return -1;
+	off_t first = members[0].block;
+	for (const TarBlock& member : members)
+		first = std::min(first, member.block);
+	return std::max<off_t>(0, first * 512 - kExtendedHeaderBytes);
+}
