@@ -358,6 +358,13 @@ Archiver* AddonCatalog::ForArchive(const std::string& path, std::string& sniffed
 		best = ForMimeType(ZipFamilyType(sniffed));
 	if (best == nullptr && EndsAsZip(path))
 		best = ForMimeType("application/zip");
+	// A rar, 7z or lzh archive behind a program: the add-on of that format, whether or not its
+	// tool is installed (the host then says which tool is missing).
+	if (best == nullptr) {
+		std::string behind = ArchiveBehindProgram(path);
+		if (!behind.empty())
+			best = ForMimeType(behind);
+	}
 	return best != nullptr ? best : named;
 }
 

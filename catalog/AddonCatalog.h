@@ -57,7 +57,8 @@ public:
 	// By type name ("tar", "7zip"), without case.
 	Archiver* ByType(const std::string& typeName);
 	// For an existing archive: its sniffed MIME type (the zip family's members and a zip behind
-	// a program as zip), then its name. sniffed gets the type.
+	// a program as zip, a rar, 7z or lzh archive behind a program as that format), then its
+	// name (a later volume of a set by the set's name). sniffed gets the type.
 	Archiver* ForArchive(const std::string& path, std::string& sniffed);
 	// For an archive to be made: its name.
 	Archiver* ForName(const std::string& path);

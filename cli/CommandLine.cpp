@@ -1,6 +1,10 @@
 #include "CommandLine.h"
 
+#include <ctype.h>
 #include <string.h>
+
+#include <algorithm>
+#include <vector>
 
 #include <map>
 #include <set>
@@ -12,7 +16,8 @@ namespace {
 bool IsCommonOption(const std::string& name)
 {
 	return name == "--help" || name == "--addons" || name == "--format" || name == "--set"
-		|| name == "--password" || name == "--no-progress";
+		|| name == "--password" || name == "--no-progress" || name == "--quiet"
+		|| name == "--version";
 }
 
 // Options each command takes besides the common ones.
@@ -20,11 +25,11 @@ const std::map<std::string, std::set<std::string>>& CommandOptions()
 {
 	static const std::map<std::string, std::set<std::string>> options = {
 		{"formats", {"--json"}},
-		{"list", {"--json"}},
-		{"extract", {"-C", "--overwrite"}},
+		{"list", {"--json", "--names"}},
+		{"extract", {"-C", "--overwrite", "--here"}},
 		{"test", {}},
-		{"create", {"-C", "--force"}},
-		{"add", {"-C"}},
+		{"create", {"-C", "--force", "--level", "--volume-size"}},
+		{"add", {"-C", "--level"}},
 		{"delete", {}},
 		{"comment", {"--set-file"}},
 		{"settings", {"--json"}},
@@ -44,13 +49,91 @@ std::pair<int, int> OperandRange(const std::string& command)
 	return {2, -1};	// create, add, delete
 }
 
+// The options that switch one thing on.
+const std::map<std::string, bool Invocation::*>& Flags()
+{
+	static const std::map<std::string, bool Invocation::*> flags = {
+		{"--password", &Invocation::password}, {"--no-progress", &Invocation::noProgress},
+		{"--json", &Invocation::json}, {"--force", &Invocation::force},
+		{"--overwrite", &Invocation::overwrite}, {"--here", &Invocation::here},
+		{"--names", &Invocation::names},
+	};
+	return flags;
+}
+
 bool TakesValue(const std::string& option)
 {
 	return option == "--format" || option == "--addons" || option == "-C" || option == "--set"
-		|| option == "--set-file";
+		|| option == "--set-file" || option == "--level" || option == "--volume-size";
+}
+
+bool IsKnownOption(const std::string& option)
+{
+	if (IsCommonOption(option) || TakesValue(option))
+		return true;
+	for (const auto& [command, options] : CommandOptions())
+		if (options.count(option) != 0)
+			return true;
+	return false;
+}
+
+// The number of single-character edits that turn one word into the other.
+size_t EditDistance(const std::string& a, const std::string& b)
+{
+	std::vector<size_t> row(b.size() + 1);
+	for (size_t j = 0; j <= b.size(); j++)
+		row[j] = j;
+	for (size_t i = 1; i <= a.size(); i++) {
+		size_t diagonal = row[0];
+		row[0] = i;
+		for (size_t j = 1; j <= b.size(); j++) {
+			size_t above = row[j];
+			row[j] = std::min({row[j] + 1, row[j - 1] + 1,
+				diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+			diagonal = above;
+		}
+	}
+	return row[b.size()];
+}
+
+// The command the word most likely meant: within two edits, or "" for none.
+std::string NearestCommand(const std::string& word)
+{
+	std::string best;
+	size_t bestDistance = 3;
+	for (const auto& [command, options] : CommandOptions()) {
+		size_t distance = EditDistance(word, command);
+		if (distance < bestDistance) {
+			best = command;
+			bestDistance = distance;
+		}
+	}
+	return best;
 }
 
 }	// namespace
+
+bool ParseSize(const std::string& text, long long& bytes)
+{
+	size_t digits = 0;
+	while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9')
+		digits++;
+	if (digits == 0 || digits > 15 || text.size() > digits + 1)
+		return false;
+	long long value = std::stoll(text.substr(0, digits));
+	int shift = 0;
+	if (text.size() > digits) {
+		const char* units = "kmg";
+		const char* unit = strchr(units, tolower((unsigned char)text[digits]));
+		if (unit == nullptr || *unit == '\0')
+			return false;
+		shift = 10 * (int)(unit - units + 1);
+	}
+	if (value == 0 || value > (1LL << (62 - shift)))
+		return false;
+	bytes = value << shift;
+	return true;
+}
 
 bool IsCommand(const std::string& name)
 {
@@ -87,6 +170,8 @@ bool ParseCommandLine(int argc, char** argv, Invocation& invocation, std::string
 		}
 		if (name == "-h")
 			name = "--help";
+		else if (name == "-q")
+			name = "--quiet";
 		if (TakesValue(name)) {
 			if (!hasValue) {
 				if (i + 1 >= argc) {
@@ -110,9 +195,18 @@ bool ParseCommandLine(int argc, char** argv, Invocation& invocation, std::string
 		invocation.command = words.front();
 		invocation.operands.assign(words.begin() + 1, words.end());
 	}
-	for (const auto& option : options)
+	for (const auto& option : options) {
 		if (option.first == "--help")
 			invocation.help = true;
+		else if (option.first == "--version")
+			invocation.version = true;
+		else if (!IsKnownOption(option.first)) {
+			error = "unknown option " + option.first;
+			return false;
+		}
+	}
+	if (invocation.version)
+		return true;
 	if (invocation.command.empty()) {
 		if (invocation.help)
 			return true;
@@ -121,6 +215,9 @@ bool ParseCommandLine(int argc, char** argv, Invocation& invocation, std::string
 	}
 	if (!IsCommand(invocation.command)) {
 		error = "unknown command '" + invocation.command + "'";
+		std::string nearest = NearestCommand(invocation.command);
+		if (!nearest.empty())
+			error += "; did you mean '" + nearest + "'?";
 		return false;
 	}
 	if (invocation.help)
@@ -129,10 +226,7 @@ bool ParseCommandLine(int argc, char** argv, Invocation& invocation, std::string
 	const std::set<std::string>& allowed = CommandOptions().at(invocation.command);
 	for (const auto& [name, value] : options) {
 		if (!IsCommonOption(name) && allowed.count(name) == 0) {
-			bool known = TakesValue(name) || name == "--json" || name == "--force"
-				|| name == "--overwrite";
-			error = known ? "option " + name + " does not apply to '" + invocation.command + "'"
-				: "unknown option " + name;
+			error = "option " + name + " does not apply to '" + invocation.command + "'";
 			return false;
 		}
 		if (name == "--format")
@@ -147,16 +241,28 @@ bool ParseCommandLine(int argc, char** argv, Invocation& invocation, std::string
 		else if (name == "--set-file") {
 			invocation.commentFile = value;
 			invocation.hasCommentFile = true;
-		} else if (name == "--password")
-			invocation.password = true;
-		else if (name == "--no-progress")
+		} else if (Flags().count(name) != 0)
+			invocation.*Flags().at(name) = true;
+		else if (name == "--quiet") {
+			invocation.quiet = true;
 			invocation.noProgress = true;
-		else if (name == "--json")
-			invocation.json = true;
-		else if (name == "--force")
-			invocation.force = true;
-		else if (name == "--overwrite")
-			invocation.overwrite = true;
+		} else if (name == "--level") {
+			if (value.size() != 1 || value[0] < '0' || value[0] > '9') {
+				error = "--level takes a number from 0 (no compression) to 9 (best)";
+				return false;
+			}
+			invocation.level = value[0] - '0';
+		} else if (name == "--volume-size") {
+			if (!ParseSize(value, invocation.volumeSize)) {
+				error = "--volume-size takes a size in bytes, or with k, m or g (1024, "
+					"1024 k, 1024 m): for instance 100m";
+				return false;
+			}
+		}
+	}
+	if (invocation.json && invocation.names) {
+		error = "give --json or --names, not both";
+		return false;
 	}
 
 	auto [least, most] = OperandRange(invocation.command);

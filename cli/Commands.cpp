@@ -3,6 +3,7 @@
 
 #include "ArchiverCodes.h"
 #include "Folders.h"
+#include "FormatMatch.h"
 #include "InTheWay.h"
 #include "Interrupts.h"
 #include "Json.h"
@@ -18,12 +19,17 @@
 #include <errno.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <ctype.h>
 #include <stdio.h>
 #include <string.h>
+#include <strings.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <set>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -43,11 +49,11 @@ std::string Count(size_t count, const char* one, const char* many)
 	return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-BMessage PathsMessage(const std::vector<std::string>& paths, size_t first = 0)
+BMessage PathsMessage(const std::vector<std::string>& paths)
 {
 	BMessage message('list');
-	for (size_t i = first; i < paths.size(); i++)
-		message.AddString("path", paths[i].c_str());
+	for (const std::string& path : paths)
+		message.AddString("path", path.c_str());
 	return message;
 }
 
@@ -92,6 +98,43 @@ std::string ScratchNameFor(const std::string& archive)
 std::string LeafOf(const std::string& path)
 {
 	return path.substr(path.find_last_of('/') + 1);
+}
+
+bool EndsWithDigits(const std::string& text, size_t from)
+{
+	if (from >= text.size())
+		return false;
+	for (size_t i = from; i < text.size(); i++)
+		if (text[i] < '0' || text[i] > '9')
+			return false;
+	return true;
+}
+
+// The name of the folder an archive is extracted into: its name without the extension and
+// without the number of a volume ("photos.tar.gz", "photos.part1.rar", "photos.7z.001" and
+// "photos.r00" all give "photos").
+std::string FolderNameFor(std::string leaf, const std::string& extension)
+{
+	auto cutLast = [&](bool (*fits)(const std::string&)) {
+		size_t dot = leaf.find_last_of('.');
+		if (dot != std::string::npos && dot > 0 && fits(leaf.substr(dot + 1)))
+			leaf.erase(dot);
+	};
+	// A volume's number: "001", "r00", "z01", "a01", then "part1".
+	cutLast([](const std::string& suffix) {
+		return EndsWithDigits(suffix, 0) || (suffix.size() >= 3 && EndsWithDigits(suffix, 1)
+			&& strchr("rsza", tolower((unsigned char)suffix[0])) != nullptr);
+	});
+	size_t matched = ExtensionMatch(leaf, extension);
+	if (matched > 0 && matched < leaf.size() && leaf[leaf.size() - matched] == '.')
+		leaf.erase(leaf.size() - matched);
+	else
+		cutLast([](const std::string& suffix) { return !suffix.empty(); });
+	cutLast([](const std::string& suffix) {
+		return suffix.size() > 4 && strncasecmp(suffix.c_str(), "part", 4) == 0
+			&& EndsWithDigits(suffix, 4);
+	});
+	return leaf.empty() || leaf[0] == '.' ? "archive" + leaf : leaf;
 }
 
 std::string ReplaceAll(std::string text, const std::string& what, const std::string& with)
@@ -171,12 +214,29 @@ int Session::Formats()
 int Session::List()
 {
 	BList* entries = fArchiver->EntriesList();
+	if (fInvocation.names) {
+		// One name a line, as stored: for scripts. A terminal gets them without controls.
+		bool terminal = isatty(STDOUT_FILENO);
+		for (int32 i = 0; i < entries->CountItems(); i++) {
+			std::string path = PathOf(static_cast<ArchiveEntry*>(entries->ItemAt(i)));
+			if (terminal)
+				path = Printable(path.c_str());
+			fwrite(path.data(), 1, path.size(), stdout);
+			fputc('\n', stdout);
+		}
+		return kExitDone;
+	}
 	if (fInvocation.json) {
 		JsonArrayWriter objects(stdout);
 		for (int32 i = 0; i < entries->CountItems(); i++) {
 			auto entry = static_cast<ArchiveEntry*>(entries->ItemAt(i));
-			objects.Add(JsonObject().AddString("path", PathOf(entry))
-				.Add("folder", JsonBool(entry->fIsDir))
+			std::string path = PathOf(entry);
+			JsonObject object;
+			object.AddString("path", path);
+			// A name that is not UTF-8 reads as U+FFFD in "path": its bytes, whole.
+			if (!IsUtf8(path))
+				object.AddString("pathBase64", Base64(path));
+			objects.Add(object.Add("folder", JsonBool(entry->fIsDir))
 				.Add("size", JsonNumberOrNull(entry->fSizeStr))
 				.Add("packed", JsonNumberOrNull(entry->fPackedStr))
 				.AddString("date", entry->fDateStr)
@@ -193,13 +253,14 @@ int Session::List()
 	for (const char* column : kListingColumnNames)
 		columns.AddItem(const_cast<char*>(column));
 	BList hidden = fArchiver->HiddenColumns(&columns);
-	// Size, Packed, Ratio, Date, Method, CRC as shown; the member's path last.
+	// Size, Packed, Ratio, Date, Method, CRC as shown, each where some member fills it in; the
+	// member's path last.
 	std::vector<ListingColumn> shown;
 	for (ListingColumn column : {kSize, kPacked, kRatio, kDate, kMethod, kCRC})
-		if (!hidden.HasItem(kListingColumnNames[column]))
+		if (!hidden.HasItem(kListingColumnNames[column]) && !ColumnIsEmpty(*entries, column))
 			shown.push_back(column);
 	ListingTable(*entries, shown).Print(stdout);
-	if (fArchiver->PasswordRequired())
+	if (fArchiver->PasswordRequired() && !fPasswordGiven)
 		fprintf(stderr, "archive: some members are encrypted: give --password to extract or "
 			"test them\n");
 	return kExitDone;
@@ -210,8 +271,14 @@ int Session::Extract()
 	std::vector<std::string> members;
 	if (!CheckMembers(1, members))
 		return fExit;
-	std::string destination = Absolute(fInvocation.hasDirectory ? fInvocation.directory : ".");
-	if (!MakeFolders(destination))
+	bool whole = fInvocation.operands.size() == 1;
+	if (fArchiver->PasswordRequired() && !AskPasswordIfNeeded())
+		return fExit;
+	bool made = false;
+	// Members the user names go where the user is, as with every tool.
+	std::string destination = fInvocation.hasDirectory ? Absolute(fInvocation.directory)
+		: fInvocation.here || !whole ? Absolute(".") : DefaultDestination(made);
+	if (destination.empty() || !MakeFolders(destination))
 		return Failed(RESULT_DEST_MISSING, Printable(destination.c_str()) + " is not a folder",
 			false);
 	// The add-ons take the destination as they find it, without following a link: a link the
@@ -219,7 +286,11 @@ int Session::Extract()
 	char real[PATH_MAX];
 	if (realpath(destination.c_str(), real) != nullptr)
 		destination = real;
-	bool whole = fInvocation.operands.size() == 1;
+	// A folder made for the archive goes again if nothing came into it.
+	auto dropMade = [&]() {
+		if (made)
+			rmdir(destination.c_str());
+	};
 	bool checked = fInvocation.overwrite || SettingsDecideOverwriting(fInvocation.settings);
 	// Members past the damage are not listed, so nothing tells where they would land.
 	if (!checked && fDamaged && whole && !IsEmptyFolder(destination)) {
@@ -233,6 +304,8 @@ int Session::Extract()
 	entry_ref destinationRef;
 	get_ref_for_path(destination.c_str(), &destinationRef);
 
+	struct timespec start;
+	clock_gettime(CLOCK_REALTIME_COARSE, &start);
 	int total = whole ? FileCount() : FileCountOf(members);
 	status_t result = WithProgress("extracting", total,
 		[&](BMessenger* progress, volatile bool* cancel) {
@@ -241,25 +314,106 @@ int Session::Extract()
 			return InBatches(members, [&](BMessage& request) {
 				return fArchiver->Extract(&destinationRef, &request, progress, cancel);
 			}, cancel);
-		});
-	if (result != RESULT_DONE)
+		}, true);
+	if (result == RESULT_CANCELLED)
+		RemoveCutFiles(destination, whole ? nullptr : &members, start);
+	if (result != RESULT_DONE) {
+		dropMade();
+		if (ReportedAsEncrypted(result))
+			return fExit;
 		return Failed(result);
+	}
 	ReportWarnings();
-	printf("extracted %s%s into %s\n", fDamaged ? "what could be read of " : "",
-		Printable(fInvocation.operands.front().c_str()).c_str(),
-		Printable(destination.c_str()).c_str());
+	if (!fInvocation.quiet)
+		printf("extracted %s%s into %s\n", fDamaged ? "what could be read of " : "",
+			Printable(fInvocation.operands.front().c_str()).c_str(),
+			Printable(destination.c_str()).c_str());
 	return kExitDone;
+}
+
+std::string Session::DefaultDestination(bool& made)
+{
+	made = false;
+	std::string here = Absolute(".");
+	std::set<std::string> tops;
+	BList* entries = fArchiver->EntriesList();
+	for (int32 i = 0; i < entries->CountItems() && tops.size() < 2; i++) {
+		auto entry = static_cast<ArchiveEntry*>(entries->ItemAt(i));
+		if (entry == nullptr || entry->fPathStr == nullptr)
+			continue;
+		std::string place = MemberPlace(entry->fPathStr);
+		if (!place.empty())
+			tops.insert(place.substr(0, place.find('/')));
+	}
+	// A damaged archive may hold more past what was listed.
+	if (tops.size() < 2 && !fDamaged)
+		return here;
+	std::string base = FolderNameFor(LeafOf(fArchivePath), fArchiver->ArchiveExtension());
+	for (int attempt = 0;; attempt++) {
+		std::string folder = here + "/" + base + (attempt == 0 ? ""
+			: "-" + std::to_string(attempt));
+		if (mkdir(folder.c_str(), 0777) == 0) {
+			made = true;
+			return folder;
+		}
+		if (errno != EEXIST)
+			return folder;	// the failure is reported with this name
+	}
+}
+
+void Session::RemoveCutFiles(const std::string& destination,
+	const std::vector<std::string>* members, const struct timespec& start)
+{
+	std::set<std::string> named;
+	if (members != nullptr)
+		named.insert(members->begin(), members->end());
+	// The tools write one member at a time: the one cut short is the file written last during
+	// this run (its status changed since the run began) whose size is not the member's. A file
+	// with other links was not being written (a hard link made to a member already there).
+	std::string cut;
+	struct timespec newest = start;
+	BList* entries = fArchiver->EntriesList();
+	for (int32 i = 0; i < entries->CountItems(); i++) {
+		auto entry = static_cast<ArchiveEntry*>(entries->ItemAt(i));
+		if (entry == nullptr || entry->fIsDir || entry->fPathStr == nullptr
+			|| entry->fSizeStr == nullptr
+			|| (members != nullptr && named.count(entry->fPathStr) == 0))
+			continue;
+		char* end = nullptr;
+		long long size = strtoll(entry->fSizeStr, &end, 10);
+		std::string place = MemberPlace(entry->fPathStr);
+		if (end == entry->fSizeStr || *end != '\0' || place.empty())
+			continue;
+		std::string file = destination + "/" + place;
+		struct stat info;
+		if (lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1
+			|| info.st_size == size || info.st_ctim.tv_sec < newest.tv_sec
+			|| (info.st_ctim.tv_sec == newest.tv_sec && info.st_ctim.tv_nsec < newest.tv_nsec))
+			continue;
+		newest = info.st_ctim;
+		cut = place;
+	}
+	if (cut.empty())
+		return;
+	if (unlink((destination + "/" + cut).c_str()) == 0)
+		fprintf(stderr, "archive: removed %s, which the cancel cut short\n",
+			Printable(cut.c_str()).c_str());
+	else
+		fprintf(stderr, "archive: %s was cut short by the cancel\n", Printable(cut.c_str()).c_str());
 }
 
 int Session::Test()
 {
+	if (fArchiver->PasswordRequired() && !AskPasswordIfNeeded())
+		return fExit;
 	char* report = nullptr;
 	status_t result = WithProgress("testing", FileCount(),
 		[&](BMessenger* progress, volatile bool* cancel) {
 			return fArchiver->Test(report, progress, cancel);
 		});
 	std::unique_ptr<char[]> owned(report);
-	if (report != nullptr && *report != '\0') {
+	bool quietPass = fInvocation.quiet && result == RESULT_DONE;
+	if (report != nullptr && *report != '\0' && !quietPass) {
 		fputs(Printable(report, true).c_str(), stdout);
 		if (report[strlen(report) - 1] != '\n')
 			fputs("\n", stdout);
@@ -267,10 +421,13 @@ int Session::Test()
 	if (result == RESULT_NOT_SUPPORTED)
 		return Failed(result, std::string("the ") + fArchiver->ArchiveType()
 			+ " format has no test", false);
+	if (ReportedAsEncrypted(result))
+		return fExit;
 	if (result != RESULT_DONE)
 		return Failed(result, fInvocation.operands.front() + " did not pass the test");
 	ReportWarnings();
-	printf("%s: test passed\n", fInvocation.operands.front().c_str());
+	if (!fInvocation.quiet)
+		printf("%s: test passed\n", fInvocation.operands.front().c_str());
 	return kExitDone;
 }
 
@@ -287,50 +444,139 @@ int Session::Create()
 		fprintf(stderr, "archive: %s exists and is not a file\n", name.c_str());
 		return kExitFailed;
 	}
-	std::string folder;
-	if (!ChooseForNew(fArchivePath) || !Prepare() || !SourceFolder(folder)
-		|| !CheckSources(folder, 1))
+	std::vector<SourceGroup> groups;
+	if (!ChooseForNew(fArchivePath) || !Prepare() || !GroupSources(1, groups))
 		return fExit;
+	// A volume set cannot be added to: its paths must come in one request.
+	if (fInvocation.volumeSize > 0 && groups.size() > 1) {
+		fprintf(stderr, "archive: --volume-size takes paths of one folder: give -C DIR and the "
+			"paths below it\n");
+		return kExitFailed;
+	}
 
 	// The archive is made under a scratch name and put in place once complete, so that a
-	// failed or cancelled run leaves no half archive and keeps the one replaced.
+	// failed or cancelled run leaves no half archive and keeps the one replaced. A volume set
+	// is made under the scratch name's start, and each volume put in place.
 	std::string scratch = ScratchNameFor(fArchivePath);
+	std::string folder = scratch.substr(0, scratch.find_last_of('/') + 1);
+	std::string leaf = LeafOf(fArchivePath);
+	size_t prefixLength = LeafOf(scratch).size() - leaf.size();
+	std::string volumes = fInvocation.volumeSize > 0
+		? LeafOf(scratch).substr(0, prefixLength) + leaf.substr(0, leaf.find_last_of('.')) : "";
+	auto made = [&]() {
+		std::vector<std::string> files;
+		if (volumes.empty()) {
+			struct stat scratchInfo;
+			if (lstat(scratch.c_str(), &scratchInfo) == 0)
+				files.push_back(scratch);
+			return files;
+		}
+		if (DIR* dir = opendir(folder.c_str())) {
+			while (dirent* entry = readdir(dir))
+				if (strncmp(entry->d_name, volumes.c_str(), volumes.size()) == 0)
+					files.push_back(folder + entry->d_name);
+			closedir(dir);
+		}
+		std::sort(files.begin(), files.end());
+		return files;
+	};
+	auto removeMade = [&]() {
+		for (const std::string& file : made())
+			unlink(file.c_str());
+	};
 	// The tool knew the archive by its scratch name only: the user knows it by its own.
 	auto shownAs = [&]() {
 		std::string text = ReplaceAll(fArchiver->ErrorText(), scratch, fArchivePath);
 		return ReplaceAll(text, LeafOf(scratch), LeafOf(fArchivePath));
 	};
 	BPath scratchPath(scratch.c_str());
-	BMessage files = PathsMessage(fInvocation.operands, 1);
+	BMessage files = PathsMessage(groups.front().names);
+	if (fInvocation.volumeSize > 0)
+		files.AddInt64("volume size", fInvocation.volumeSize);
 	BMessage added('addd');
+	int32 count = 0;
 	// Leaving at once (SIGTERM, a second Ctrl-C) removes it too.
-	Interrupts::SetLeftover(scratch);
+	Interrupts::SetLeftover(scratch, volumes);
 	status_t result = WithProgress("adding", 0,
 		[&](BMessenger* progress, volatile bool* cancel) {
-			return fArchiver->Create(&scratchPath, folder.c_str(), &files, &added, progress,
-				cancel);
+			status_t created = fArchiver->Create(&scratchPath, groups.front().folder.c_str(),
+				&files, &added, progress, cancel);
+			count = CountPaths(added);
+			return created != RESULT_DONE ? created
+				: AddGroups(groups, 1, count, progress, cancel);
 		});
-	if (result == RESULT_DONE && lstat(scratch.c_str(), &info) != 0)
+	std::vector<std::string> madeFiles = made();
+	if (result == RESULT_DONE && madeFiles.empty())
 		result = RESULT_ERRORS_FOUND;
+	// An add-on that knows no volumes makes one archive, whatever its size.
+	bool unsplit = false;
+	for (const std::string& file : madeFiles)
+		unsplit = unsplit || (lstat(file.c_str(), &info) == 0
+			&& info.st_size > fInvocation.volumeSize && fInvocation.volumeSize > 0);
+	if (result == RESULT_DONE && unsplit) {
+		removeMade();
+		return Failed(RESULT_NOT_SUPPORTED, std::string("the ") + fArchiver->ArchiveType()
+			+ " add-on does not split archives into volumes: no archive made", false);
+	}
 	if (result != RESULT_DONE) {
-		unlink(scratch.c_str());
+		removeMade();
 		Interrupts::HoldIfLeaving();
 		int status = ReportFailure(result, "no archive made");
 		if (result != RESULT_CANCELLED)
 			ReportToolText(shownAs().c_str());
 		return status;
 	}
-	if (rename(scratch.c_str(), fArchivePath.c_str()) != 0) {
-		int error = errno;
-		unlink(scratch.c_str());
-		fprintf(stderr, "archive: cannot put the archive at %s: %s\n", name.c_str(),
-			strerror(error));
-		return kExitFailed;
+	// Each file made, under its own name: the archive, or each volume of the set.
+	std::vector<std::string> targets;
+	for (const std::string& file : madeFiles)
+		targets.push_back(folder + LeafOf(file).substr(prefixLength));
+	for (const std::string& target : targets) {
+		if (target != fArchivePath && !fInvocation.force && lstat(target.c_str(), &info) == 0) {
+			removeMade();
+			fprintf(stderr, "archive: %s exists (give --force to replace it)\n",
+				Printable(target.c_str()).c_str());
+			return kExitFailed;
+		}
+	}
+	// The volumes of a set replaced with --force that the new set does not replace go, so that
+	// no tool reads them as part of it.
+	if (!volumes.empty()) {
+		std::set<std::string> kept(targets.begin(), targets.end());
+		std::vector<std::string> stale;
+		if (DIR* dir = opendir(folder.c_str())) {
+			while (dirent* entry = readdir(dir)) {
+				std::string path = folder + entry->d_name;
+				if (strncmp(entry->d_name, volumes.c_str(), volumes.size()) != 0
+					&& kept.count(path) == 0 && VolumeSetName(entry->d_name) != entry->d_name
+					&& VolumeSetName(entry->d_name) == VolumeSetName(leaf))
+					stale.push_back(path);
+			}
+			closedir(dir);
+		}
+		for (const std::string& path : stale)
+			unlink(path.c_str());
+	}
+	for (size_t i = 0; i < madeFiles.size(); i++) {
+		if (rename(madeFiles[i].c_str(), targets[i].c_str()) != 0) {
+			int error = errno;
+			removeMade();
+			fprintf(stderr, "archive: cannot put the archive at %s: %s\n",
+				Printable(targets[i].c_str()).c_str(), strerror(error));
+			return kExitFailed;
+		}
 	}
 	Interrupts::SetLeftover("");	// kept till here: leaving removes a name no longer there
 	ReportWarnings(shownAs());
-	printf("created %s (%s)\n", name.c_str(),
-		Count(CountPaths(added), "member", "members").c_str());
+	if (!fInvocation.quiet) {
+		printf("created %s (%s", name.c_str(), Count(count, "member", "members").c_str());
+		// The first volume: the one of the archive's own name where there is one.
+		std::string first = std::find(targets.begin(), targets.end(), fArchivePath)
+			!= targets.end() ? fArchivePath : targets.front();
+		if (targets.size() > 1 || first != fArchivePath)
+			printf(", %s: %s%s", Count(targets.size(), "volume", "volumes").c_str(),
+				Printable(LeafOf(first).c_str()).c_str(), targets.size() > 1 ? " ..." : "");
+		printf(")\n");
+	}
 	return kExitDone;
 }
 
@@ -339,20 +585,20 @@ int Session::Add()
 	if (!fArchiver->CanAddFiles())
 		return Failed(RESULT_NOT_SUPPORTED, std::string("the ") + fArchiver->ArchiveType()
 			+ " add-on cannot add to this archive", false);
-	std::string folder;
-	if (!SourceFolder(folder) || !CheckSources(folder, 1))
+	std::vector<SourceGroup> groups;
+	if (!GroupSources(1, groups))
 		return fExit;
-	BMessage files = PathsMessage(fInvocation.operands, 1);
-	BMessage added('addd');
+	int32 count = 0;
 	status_t result = WithProgress("adding", 0,
 		[&](BMessenger* progress, volatile bool* cancel) {
-			return fArchiver->Add(false, folder.c_str(), &files, &added, progress, cancel);
+			return AddGroups(groups, 0, count, progress, cancel);
 		});
 	if (result != RESULT_DONE)
 		return Failed(result);
 	ReportWarnings();
-	printf("added %s to %s\n", Count(CountPaths(added), "member", "members").c_str(),
-		fInvocation.operands.front().c_str());
+	if (!fInvocation.quiet)
+		printf("added %s to %s\n", Count(count, "member", "members").c_str(),
+			fInvocation.operands.front().c_str());
 	return kExitDone;
 }
 
@@ -381,8 +627,9 @@ int Session::Delete()
 		return Failed(result);
 	}
 	ReportWarnings();
-	printf("deleted %s from %s\n", Count(members.size(), "member", "members").c_str(),
-		fInvocation.operands.front().c_str());
+	if (!fInvocation.quiet)
+		printf("deleted %s from %s\n", Count(members.size(), "member", "members").c_str(),
+			fInvocation.operands.front().c_str());
 	return kExitDone;
 }
 
@@ -436,7 +683,8 @@ int Session::Comment()
 	status_t result = fArchiver->SetComment(buffer.data(), fArchiver->TempDirectoryPath());
 	if (result != RESULT_DONE)
 		return Failed(result);
-	printf("comment of %s set\n", fInvocation.operands.front().c_str());
+	if (!fInvocation.quiet)
+		printf("comment of %s set\n", fInvocation.operands.front().c_str());
 	return kExitDone;
 }
 

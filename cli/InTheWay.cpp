@@ -3,11 +3,7 @@
 #include <ctype.h>
 #include <sys/stat.h>
 
-namespace {
-
-// The member's place below the destination as the tools make it: without a leading "/",
-// without "." and ".." components.
-std::string PlaceOf(const std::string& member)
+std::string MemberPlace(const std::string& member)
 {
 	std::string place;
 	size_t start = 0;
@@ -22,6 +18,8 @@ std::string PlaceOf(const std::string& member)
 	}
 	return place;
 }
+
+namespace {
 
 // The place with every caret pair of a control character ("^J", "^[", "^?") taken out.
 std::string WithoutCarets(const std::string& place)
@@ -53,7 +51,7 @@ std::vector<std::string> MembersInTheWay(const std::string& destination,
 	for (const MemberToWrite& member : members) {
 		if (flat && member.folder)
 			continue;
-		std::string place = PlaceOf(member.path);
+		std::string place = MemberPlace(member.path);
 		if (flat)
 			place = place.substr(place.find_last_of('/') + 1);
 		if (place.empty())

@@ -11,6 +11,10 @@ struct MemberToWrite {
 	bool folder;
 };
 
+// The member's place below the destination as the tools make it: without a leading "/",
+// without "." and ".." components.
+std::string MemberPlace(const std::string& member);
+
 // The members whose place below destination is taken: by anything for a file, by something
 // that is not a folder for a folder. A leading "/" or "./" and "../" parts are read the way the
 // tools store such names, below the destination. flat: the tool writes every file by its last

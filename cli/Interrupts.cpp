@@ -6,6 +6,7 @@
 #include <CommitGuard.h>
 #include <PipeMgr.h>
 
+#include <dirent.h>
 #include <ftw.h>
 #include <signal.h>
 #include <stdio.h>
@@ -27,6 +28,7 @@ std::mutex sLock;
 std::function<void()> sRestore;
 const AddonCatalog* sCatalog = nullptr;
 std::string sLeftover;
+std::string sLeftoverVolumes;
 
 // How long a leaving command waits for the running operation to return once its tools are
 // ended: it returns at once then, and its own cleanup (an add-on's new file beside the
@@ -84,6 +86,15 @@ int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
 	WaitForCommits();
 	if (!sLeftover.empty())
 		unlink(sLeftover.c_str());
+	if (!sLeftover.empty() && !sLeftoverVolumes.empty()) {
+		std::string folder = sLeftover.substr(0, sLeftover.find_last_of('/') + 1);
+		if (DIR* dir = opendir(folder.c_str())) {
+			while (dirent* entry = readdir(dir))
+				if (strncmp(entry->d_name, sLeftoverVolumes.c_str(), sLeftoverVolumes.size()) == 0)
+					unlink((folder + entry->d_name).c_str());
+			closedir(dir);
+		}
+	}
 	// The temporary folder is the host's, the same for every add-on: any loaded one names it.
 	// With none loaded yet, none has made it.
 	Archiver* loaded = sCatalog != nullptr ? sCatalog->AnyLoaded() : nullptr;
@@ -156,10 +167,11 @@ void SetCatalog(const AddonCatalog* catalog)
 	sCatalog = catalog;
 }
 
-void SetLeftover(const std::string& path)
+void SetLeftover(const std::string& path, const std::string& volumes)
 {
 	std::lock_guard<std::mutex> lock(sLock);
 	sLeftover = path;
+	sLeftoverVolumes = volumes;
 }
 
 void HoldIfLeaving()

@@ -26,8 +26,9 @@ void SetRestore(std::function<void()> restore);
 // Whose temporary folder to remove when leaving at once.
 void SetCatalog(const AddonCatalog* catalog);
 // A file being written for the command (a new archive under its scratch name) to remove when
-// leaving at once, after the tools ended; empty for none.
-void SetLeftover(const std::string& path);
+// leaving at once, after the tools ended; empty for none. With volumes, every file of the
+// path's folder whose name begins so goes too (the volumes of a set made under that name).
+void SetLeftover(const std::string& path, const std::string& volumes = "");
 
 // Once leaving at once has started, the tools are being ended and their runs fail: a thread
 // that would report a failure or finish the command calls this first, and then waits here,

@@ -47,6 +47,36 @@ std::string JsonString(const std::string& text)
 	return out + "\"";
 }
 
+bool IsUtf8(const std::string& text)
+{
+	for (size_t i = 0; i < text.size();) {
+		size_t length = Utf8Length(text, i);
+		if (length == 0)
+			return false;
+		i += length;
+	}
+	return true;
+}
+
+std::string Base64(const std::string& bytes)
+{
+	static const char kDigits[] =
+		"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+	std::string out;
+	for (size_t i = 0; i < bytes.size(); i += 3) {
+		unsigned chunk = (unsigned char)bytes[i] << 16;
+		if (i + 1 < bytes.size())
+			chunk |= (unsigned char)bytes[i + 1] << 8;
+		if (i + 2 < bytes.size())
+			chunk |= (unsigned char)bytes[i + 2];
+		out += kDigits[chunk >> 18 & 63];
+		out += kDigits[chunk >> 12 & 63];
+		out += i + 1 < bytes.size() ? kDigits[chunk >> 6 & 63] : '=';
+		out += i + 2 < bytes.size() ? kDigits[chunk & 63] : '=';
+	}
+	return out;
+}
+
 std::string JsonNumberOrNull(const std::string& text)
 {
 	if (text.empty() || text.size() > 18)

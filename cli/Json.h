@@ -9,6 +9,10 @@
 #include <vector>
 
 std::string JsonString(const std::string& text);
+// Whether every byte of the text is part of a UTF-8 character, so that JsonString keeps it.
+bool IsUtf8(const std::string& text);
+// The bytes in base 64 (RFC 4648, with padding): how a name that is not UTF-8 is given whole.
+std::string Base64(const std::string& bytes);
 // "null" for text that is not a whole number, else the number.
 std::string JsonNumberOrNull(const std::string& text);
 std::string JsonBool(bool value);

@@ -46,6 +46,24 @@ const char* CellText(const ArchiveEntry* entry, ListingColumn column)
 	}
 }
 
+}	// namespace
+
+bool ColumnIsEmpty(const BList& entries, ListingColumn column)
+{
+	for (int32 i = 0; i < entries.CountItems(); i++) {
+		auto entry = static_cast<const ArchiveEntry*>(entries.ItemAt(i));
+		if (entry == nullptr)
+			continue;
+		char ratio[16];
+		if (column == kRatio ? RatioText(entry, ratio) > 0
+				: CellText(entry, column) != nullptr && *CellText(entry, column) != '\0')
+			return false;
+	}
+	return true;
+}
+
+namespace {
+
 // A few blanks, the usual padding, are written as one block of kBlankRun, which the room of a
 // line leaves space for past its end; a wider padding, in full.
 char* AddBlanks(char* at, size_t count)

@@ -21,6 +21,9 @@ extern const char* const kListingColumnNames[kColumnCount];
 // in text ("" where there is none).
 size_t RatioText(const ArchiveEntry* entry, char (&text)[16]);
 
+// Whether no member has a cell in the column: the table leaves such a column out.
+bool ColumnIsEmpty(const BList& entries, ListingColumn column);
+
 class ListingTable {
 public:
 	// The columns in the order they are shown, the path left out: it always comes last.

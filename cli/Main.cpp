@@ -52,6 +52,10 @@ int main(int argc, char** argv)
 		std::string command = IsCommand(invocation.command) ? invocation.command : "";
 		return ReportUsage(error, command);
 	}
+	if (invocation.version) {
+		printf("archive %s\n", ARCHIVE_VERSION);
+		return kExitDone;
+	}
 	if (invocation.help) {
 		fputs(HelpText(invocation.command).c_str(), stdout);
 		return kExitDone;

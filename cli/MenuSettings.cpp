@@ -4,6 +4,9 @@
 
 #include <MenuItem.h>
 
+#include <ctype.h>
+#include <stdlib.h>
+
 #include <vector>
 
 namespace {
@@ -23,14 +26,30 @@ BMenu* SubmenuNamed(const BMenu* menu, const std::string& title)
 	return nullptr;
 }
 
+// The label without a note in brackets at its end: "9" for "9 (Best, default)".
+std::string WithoutNote(const std::string& label)
+{
+	size_t open = label.rfind(" (");
+	return open != std::string::npos && open > 0 && label.back() == ')' ? label.substr(0, open)
+		: label;
+}
+
 BMenuItem* ItemLabelled(const BMenu* menu, const std::string& label)
 {
+	BMenuItem* plain = nullptr;
+	int plainCount = 0;
 	for (int32 i = 0; i < menu->CountItems(); i++) {
 		BMenuItem* item = menu->ItemAt(i);
-		if (item != nullptr && item->Submenu() == nullptr && label == item->Label())
+		if (item == nullptr || item->Submenu() != nullptr)
+			continue;
+		if (label == item->Label())
 			return item;
+		if (WithoutNote(item->Label()) == label) {
+			plain = item;
+			plainCount++;
+		}
 	}
-	return nullptr;
+	return plainCount == 1 ? plain : nullptr;
 }
 
 // "SUBMENU/ITEM": labels may hold "/" themselves, so every split is tried. A label alone is
@@ -130,6 +149,51 @@ bool ApplySetting(BMenu* menu, const std::string& setting, std::string& error)
 		return false;
 	}
 	choice.item->SetMarked(value == "on");
+	return true;
+}
+
+bool ApplyLevel(BMenu* menu, int level, std::string& error)
+{
+	BMenu* levels = menu != nullptr ? SubmenuNamed(menu, "Compression Level") : nullptr;
+	if (levels == nullptr || !levels->IsRadioMode()) {
+		error = "has no compression levels";
+		return false;
+	}
+	// The levels from the fastest to the best, as the menu orders them, and the one that stores.
+	BMenuItem* none = nullptr;
+	std::vector<std::pair<BMenuItem*, int>> ordered;
+	for (int32 i = 0; i < levels->CountItems(); i++) {
+		BMenuItem* item = levels->ItemAt(i);
+		if (item == nullptr || item->Submenu() != nullptr)
+			continue;
+		std::string label = item->Label();
+		int number = isdigit((unsigned char)label[0]) ? atoi(label.c_str()) : -1;
+		if (label.find("(None") != std::string::npos || (number == 0 && none == nullptr))
+			none = item;
+		else
+			ordered.emplace_back(item, number);
+	}
+	if (level == 0 || ordered.empty()) {
+		if (none == nullptr) {
+			error = "has no level 0 (no compression)";
+			return false;
+		}
+		none->SetMarked(true);
+		return true;
+	}
+	bool ownNumbers = true;
+	for (size_t i = 0; i < ordered.size(); i++)
+		ownNumbers = ownNumbers && ordered[i].second >= 1 && ordered[i].second <= 9
+			&& (i == 0 || ordered[i].second > ordered[i - 1].second);
+	size_t chosen = 0;
+	if (ownNumbers) {
+		// The nearest the format has; between two, the better.
+		for (size_t i = 0; i < ordered.size(); i++)
+			if (abs(ordered[i].second - level) <= abs(ordered[chosen].second - level))
+				chosen = i;
+	} else
+		chosen = ((size_t)(level - 1) * (ordered.size() - 1) + 4) / 8;
+	ordered[chosen].first->SetMarked(true);
 	return true;
 }
 

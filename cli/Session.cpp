@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 Session::Session(const Invocation& invocation, const std::string& addonsFolder)
@@ -66,6 +67,8 @@ int Session::Run()
 	if (!ChooseForExisting() || !Prepare())
 		return fExit;
 	if (!OpenArchive()) {
+		if (ReportedAsEncrypted(fOpenResult))
+			return fExit;
 		// A damaged archive lists what the add-on could read before the failure, so that the
 		// user sees how far it is readable; the failure still decides the exit status.
 		if (command == "list" && fArchiver->EntriesList()->CountItems() > 0) {
@@ -178,76 +181,188 @@ bool Session::Prepare()
 			return false;
 		}
 	}
+	if (fInvocation.level >= 0 && fInvocation.command != "comment") {
+		std::string error;
+		if (!ApplyLevel(fArchiver->SettingsMenu(), fInvocation.level, error)) {
+			fExit = ReportUsage(std::string("the ") + fArchiver->ArchiveType() + " format "
+				+ error, fInvocation.command);
+			return false;
+		}
+	}
 	if (fInvocation.password) {
 		if (!fArchiver->SupportsPassword()) {
 			fExit = ReportUsage(std::string("the ") + fArchiver->ArchiveType()
 				+ " format takes no password", fInvocation.command);
 			return false;
 		}
-		std::string password, error;
-		if (!ReadPassword(password, error)) {
-			fprintf(stderr, "archive: %s\n", error.c_str());
-			fExit = kExitFailed;
-			return false;
-		}
-		fArchiver->SetPassword(password.c_str());
-		WipePassword(password);
+		return TakePassword();
 	}
+	return true;
+}
+
+bool Session::AskPasswordIfNeeded()
+{
+	if (fPasswordGiven || !fArchiver->SupportsPassword() || !isatty(STDIN_FILENO))
+		return true;
+	return TakePassword();
+}
+
+bool Session::TakePassword()
+{
+	std::string password, error;
+	if (!ReadPassword(password, error)) {
+		fprintf(stderr, "archive: %s\n", error.c_str());
+		fExit = kExitFailed;
+		return false;
+	}
+	fArchiver->SetPassword(password.c_str());
+	WipePassword(password);
+	fPasswordGiven = true;
+	return true;
+}
+
+bool Session::ReportedAsEncrypted(status_t result)
+{
+	if (fPasswordGiven || (result != RESULT_PASSWORD_ERROR
+			&& !(result == RESULT_ERRORS_FOUND && fArchiver->PasswordRequired())))
+		return false;
+	Interrupts::HoldIfLeaving();
+	fExit = ReportFailure(result, Printable(fInvocation.operands.front().c_str())
+		+ ": encrypted: give --password");
 	return true;
 }
 
 bool Session::OpenArchive()
 {
-	// The listing only grows in the add-on: emptying it before an Open is the host's part.
-	fArchiver->ClearEntries();
-	fArchiver->ClearErrorText();
-	fOpenResult = fArchiver->Open(&fArchiveRef, nullptr);
-	return fOpenResult == RESULT_DONE;
+	for (;;) {
+		// The listing only grows in the add-on: emptying it before an Open is the host's part.
+		fArchiver->ClearEntries();
+		fArchiver->ClearErrorText();
+		fOpenResult = fArchiver->Open(&fArchiveRef, nullptr);
+		// Names encrypted too: the password is needed for the listing.
+		if (fOpenResult != RESULT_PASSWORD_ERROR || fPasswordGiven || !isatty(STDIN_FILENO)
+			|| !fArchiver->SupportsPassword())
+			return fOpenResult == RESULT_DONE;
+		if (!AskPasswordIfNeeded())
+			return false;
+	}
 }
 
-// The folder the paths to add are named from: -C or the current folder, absolute, since the
-// add-ons change the working directory.
-bool Session::SourceFolder(std::string& folder)
+// Every path exists, so that no tool runs on a typing mistake, and no two are stored under one
+// name. With -C each path is named relative to that folder (an absolute one must lie inside
+// it); without, each is named by its last component from its parent folder, and the paths are
+// grouped by parent, in the order given.
+bool Session::GroupSources(size_t firstOperand, std::vector<SourceGroup>& groups)
 {
-	folder = Absolute(fInvocation.hasDirectory ? fInvocation.directory : ".");
-	struct stat info;
-	if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-		fprintf(stderr, "archive: %s is not a folder\n", folder.c_str());
+	auto refuse = [&](const std::string& text) {
+		fprintf(stderr, "archive: %s\n", text.c_str());
 		fExit = kExitFailed;
 		return false;
+	};
+	std::string base;
+	if (fInvocation.hasDirectory) {
+		base = Absolute(fInvocation.directory);
+		struct stat info;
+		if (stat(base.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+			return refuse(Printable(base.c_str()) + " is not a folder");
 	}
-	return true;
-}
-
-// Every path to add exists, so that no tool runs on a typing mistake.
-bool Session::CheckSources(const std::string& folder, size_t firstOperand)
-{
+	std::string inside = base == "/" ? base : base + "/";
+	// Each stored name: the path given for it and the file it names.
+	std::map<std::string, std::pair<std::string, std::string>> storedFrom;
 	for (size_t i = firstOperand; i < fInvocation.operands.size(); i++) {
 		const std::string& path = fInvocation.operands[i];
-		std::string full = path[0] == '/' ? path : folder + "/" + path;
-		struct stat info;
-		if (lstat(full.c_str(), &info) != 0) {
-			fprintf(stderr, "archive: no such file: %s\n", full.c_str());
-			fExit = kExitFailed;
-			return false;
+		std::string folder, name;
+		if (fInvocation.hasDirectory) {
+			folder = base;
+			name = path;
+			if (path[0] == '/') {
+				std::string full = Absolute(path);
+				if (full == base)
+					name = ".";
+				else if (full.compare(0, inside.size(), inside) == 0)
+					name = full.substr(inside.size());
+				else
+					return refuse(Printable(path.c_str()) + " is not inside "
+						+ Printable(base.c_str()) + " (the -C folder)");
+			} else {
+				std::string full = Absolute(base + "/" + path);
+				if (full != base && full.compare(0, inside.size(), inside) != 0)
+					return refuse(Printable(path.c_str()) + " is not inside "
+						+ Printable(base.c_str()) + " (the -C folder)");
+			}
+		} else {
+			std::string full = Absolute(path);
+			if (full == "/")
+				return refuse("/ has no name to be stored under: give -C / and the paths below "
+					"it");
+			size_t slash = full.find_last_of('/');
+			folder = slash == 0 ? "/" : full.substr(0, slash);
+			name = full.substr(slash + 1);
 		}
+		std::string onDisk = name == "." ? folder : folder + (folder == "/" ? "" : "/") + name;
+		struct stat info;
+		if (lstat(onDisk.c_str(), &info) != 0)
+			return refuse("no such file: " + Printable(onDisk.c_str()));
+		std::string stored = Absolute("/" + name);
+		auto [at, fresh] = storedFrom.emplace(stored, std::make_pair(path, Absolute(onDisk)));
+		if (!fresh && at->second.second != Absolute(onDisk))
+			return refuse(Printable(at->second.first.c_str()) + " and "
+				+ Printable(path.c_str()) + " would both be stored as "
+				+ Printable(stored.substr(1).c_str()));
+		if (!fresh)
+			continue;	// the same file given twice
+		auto group = std::find_if(groups.begin(), groups.end(),
+			[&](const SourceGroup& g) { return g.folder == folder; });
+		if (group == groups.end())
+			group = groups.insert(groups.end(), SourceGroup{folder, {}});
+		group->names.push_back(name);
 	}
 	return true;
 }
 
-status_t Session::WithProgress(const char* verb, int total, const Operation& operation)
+status_t Session::AddGroups(const std::vector<SourceGroup>& groups, size_t first,
+	int32& added, BMessenger* progress, volatile bool* cancel)
+{
+	for (size_t i = first; i < groups.size(); i++) {
+		if (cancel != nullptr && *cancel)
+			return RESULT_CANCELLED;
+		BMessage files('list');
+		for (const std::string& name : groups[i].names)
+			files.AddString("path", name.c_str());
+		BMessage addedNow('addd');
+		status_t result = fArchiver->Add(false, groups[i].folder.c_str(), &files, &addedNow,
+			progress, cancel);
+		type_code type;
+		int32 count = 0;
+		if (addedNow.GetInfo("path", &type, &count) == B_OK)
+			added += count;
+		if (result != RESULT_DONE)
+			return result;
+	}
+	return RESULT_DONE;
+}
+
+status_t Session::WithProgress(const char* verb, int total, const Operation& operation,
+	bool extraction)
 {
 	fArchiver->ClearErrorText();
+	// With no progress to show, none is asked for: each message would cost a round trip per
+	// member. An extraction keeps its messenger, since without one the add-ons read nothing of
+	// the tool's output (no cancel, no member's failure).
+	bool shown = !fInvocation.noProgress || extraction;
 	// Made for the first operation that shows progress: a listing needs no thread for it.
-	if (fProgress == nullptr)
+	if (fProgress == nullptr && shown)
 		fProgress = new ProgressView();
-	fProgress->Begin(verb, total, ProgressView::ModeFor(fInvocation.noProgress));
+	if (shown)
+		fProgress->Begin(verb, total, ProgressView::ModeFor(fInvocation.noProgress));
 	*Interrupts::CancelFlag() = false;
 	Interrupts::SetCancellable(true);
-	status_t result = operation(fProgress->Messenger(), Interrupts::CancelFlag());
+	status_t result = operation(shown ? fProgress->Messenger() : nullptr,
+		Interrupts::CancelFlag());
 	Interrupts::HoldIfLeaving();
 	Interrupts::SetCancellable(false);
-	fProgress->End();
+	if (shown)
+		fProgress->End();
 	return result;
 }
 

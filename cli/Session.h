@@ -39,9 +39,33 @@ private:
 	bool ChooseForNew(const std::string& path);
 	bool Prepare();
 	// Lists the archive; false with the add-on's status in fOpenResult (nothing reported yet).
+	// An archive whose names are encrypted asks for the password on a terminal.
 	bool OpenArchive();
-	bool SourceFolder(std::string& folder);
-	bool CheckSources(const std::string& folder, size_t firstOperand);
+	// On a terminal, asks for the password the archive needs when none was given; false only
+	// when asking failed (reported).
+	bool AskPasswordIfNeeded();
+	// Reads the password (asked on a terminal) and hands it to the add-on.
+	bool TakePassword();
+	// Whether the failure is an encrypted archive met without a password; reports it so.
+	bool ReportedAsEncrypted(status_t result);
+
+	// The paths to add, each with the folder it is named from: the -C folder, else the path's
+	// own parent, so that every path is stored under its own name.
+	struct SourceGroup {
+		std::string folder;
+		std::vector<std::string> names;
+	};
+	bool GroupSources(size_t firstOperand, std::vector<SourceGroup>& groups);
+	// Adds the groups after the first (Create made the archive with it), or all of them.
+	status_t AddGroups(const std::vector<SourceGroup>& groups, size_t first, int32& added,
+		BMessenger* progress, volatile bool* cancel);
+
+	// The folder a whole extraction goes to without -C: the current one when the archive holds
+	// one entry at its top, else a new one named after the archive (made tells).
+	std::string DefaultDestination(bool& made);
+	// After a cancelled extraction: removes the files the tool was cut off writing.
+	void RemoveCutFiles(const std::string& destination, const std::vector<std::string>* members,
+		const struct timespec& start);
 	bool CheckMembers(size_t firstOperand, std::vector<std::string>& members);
 
 	// Whether the members to be extracted (every member for null) find their places in the
@@ -56,11 +80,14 @@ private:
 
 	// Runs one cancellable operation with the progress display.
 	typedef std::function<status_t(BMessenger* progress, volatile bool* cancel)> Operation;
-	status_t WithProgress(const char* verb, int total, const Operation& operation);
+	status_t WithProgress(const char* verb, int total, const Operation& operation,
+		bool extraction = false);
 	int Failed(status_t result, const std::string& detail = "", bool toolText = true);
 	// The tool's warnings after a success, as shownAs where given (the error text with names
 	// the user knows).
 	void ReportWarnings(const std::string& shownAs = "");
+	// The path made absolute from the start folder, "." and ".." taken out as text: no link of
+	// it is followed.
 	std::string Absolute(const std::string& path) const;
 	int FileCount() const;
 	int FileCountOf(const std::vector<std::string>& members) const;
@@ -75,6 +102,7 @@ private:
 	entry_ref fArchiveRef;
 	status_t fOpenResult = RESULT_DONE;
 	bool fDamaged = false;			// Open failed: the listing may stop short
+	bool fPasswordGiven = false;
 	int fExit = 0;
 };
 

@@ -13,7 +13,6 @@ void BReplySlot::Answer(const BMessage& reply)
 		return;
 	fReply = reply;
 	fDone = true;
-	fAnswerSeen.store(true, std::memory_order_release);
 	fAnswered.notify_all();
 }
 
@@ -25,13 +24,8 @@ bool BReplySlot::Answered()
 
 bool BReplySlot::Wait(bigtime_t timeout, BMessage* reply)
 {
-	// Most answers come within microseconds; looking for them a little while before sleeping
-	// spares a wake-up per message, which dominates a run of one message per member.
-	auto spinUntil = std::chrono::steady_clock::now()
-		+ std::chrono::microseconds(kSpinMicroseconds);
-	while (!fAnswerSeen.load(std::memory_order_acquire)
-		&& std::chrono::steady_clock::now() < spinUntil) {
-	}
+	// The waiting thread sleeps until the answer comes: a sender waits on its host for every
+	// member, and that wait must cost no processor time.
 	std::unique_lock<std::mutex> lock(fLock);
 	if (timeout == B_INFINITE_TIMEOUT)
 		fAnswered.wait(lock, [this] { return fDone; });

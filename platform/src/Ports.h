@@ -4,7 +4,6 @@
 
 #include <Message.h>
 
-#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -22,10 +21,8 @@ public:
 private:
 	std::mutex fLock;
 	std::condition_variable fAnswered;
-	enum { kSpinMicroseconds = 50 };
 
 	bool fDone = false;
-	std::atomic<bool> fAnswerSeen{false};	// fDone, for the look before sleeping
 	BMessage fReply;
 };
 

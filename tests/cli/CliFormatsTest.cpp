@@ -302,20 +302,28 @@ std::ostream& operator<<(std::ostream& out, const EncryptedCase& format)
 	return out << format.type;
 }
 
-class CliEncrypted : public ::testing::TestWithParam<EncryptedCase> {};
+class CliEncrypted : public ::testing::TestWithParam<EncryptedCase> {
+protected:
+	// The archive the real tool encrypted, of secret.txt.
+	void SetUp() override
+	{
+		const EncryptedCase& format = GetParam();
+		std::string why = NotReady(format.type, format.tools);
+		if (!why.empty())
+			GTEST_SKIP() << why;
+		MakeDirs(dir / "src");
+		WriteFile(dir / "src/secret.txt", "the secret\n");
+		archive = dir / (std::string("locked") + format.extension);
+		std::string command = Replace(format.make, "{A}", Quote(archive));
+		ASSERT_EQ(0, Shell("cd " + Quote(dir / "src") + " && " + command)) << command;
+	}
+
+	TempDir dir;
+	std::string archive;
+};
 
 TEST_P(CliEncrypted, PasswordFromStandardInputOpensTheArchive)
 {
-	const EncryptedCase& format = GetParam();
-	std::string why = NotReady(format.type, format.tools);
-	if (!why.empty())
-		GTEST_SKIP() << why;
-	TempDir dir;
-	MakeDirs(dir / "src");
-	WriteFile(dir / "src/secret.txt", "the secret\n");
-	std::string archive = dir / (std::string("locked") + format.extension);
-	std::string command = Replace(format.make, "{A}", Quote(archive));
-	ASSERT_EQ(0, Shell("cd " + Quote(dir / "src") + " && " + command)) << command;
 
 	CliResult wrong = RunArchive({"extract", archive, "-C", dir / "wrong", "--password"},
 		{"not it\n", "", {}});
@@ -328,11 +336,127 @@ TEST_P(CliEncrypted, PasswordFromStandardInputOpensTheArchive)
 	EXPECT_EQ("the secret\n", ReadFile(dir / "right/secret.txt"));
 }
 
+// Off a terminal, no password: the failure says what is missing, not that every member's
+// password was wrong. With the right one, no word of encryption.
+TEST_P(CliEncrypted, WithoutAPasswordTheFailureSaysToGiveOne)
+{
+
+	for (const char* operation : {"extract", "test"}) {
+		CliResult result = RunArchive({operation, archive, "-C", dir / "out"}, {"", "", {}});
+		if (std::string(operation) == "test")
+			result = RunArchive({operation, archive});
+		EXPECT_EQ(1, result.status) << result.err;
+		EXPECT_NE(std::string::npos, result.err.find("encrypted: give --password"))
+			<< result.err;
+		EXPECT_EQ(std::string::npos, result.err.find("ncorrect password")) << result.err;
+	}
+	CliResult listed = RunArchive({"list", archive, "--password"}, {"Open $esame\n", "", {}});
+	ASSERT_EQ(0, listed.status) << listed.err;
+	EXPECT_EQ(std::string::npos, listed.err.find("encrypted")) << listed.err;
+	CliResult noted = RunArchive({"list", archive});
+	EXPECT_NE(std::string::npos, noted.err.find("some members are encrypted")) << noted.err;
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, CliEncrypted, ::testing::Values(
 	EncryptedCase{"7zip", {"7za"}, ".7z",
 		"7za a -bd '-pOpen $esame' {A} secret.txt >/dev/null"},
 	EncryptedCase{"rar", {"rar", "unrar"}, ".rar",
 		"rar a -idq '-pOpen $esame' {A} secret.txt"}),
 	[](const ::testing::TestParamInfo<EncryptedCase>& info) { return info.param.type; });
+
+}	// namespace
+
+namespace {
+
+// Names encrypted too: on a terminal the listing asks for the password.
+TEST(CliEncryptedNames, TheListingAsksForThePasswordOnATerminal)
+{
+	std::string why = NotReady("7zip", {"7za"});
+	if (!why.empty())
+		GTEST_SKIP() << why;
+	TempDir dir;
+	WriteFile(dir / "secret.txt", "the secret\n");
+	std::string archive = dir / "names.7z";
+	ASSERT_EQ(0, Shell("cd " + Quote(dir.Path()) + " && 7za a -bd -mhe=on '-pOpen $esame' "
+		+ Quote(archive) + " secret.txt >/dev/null"));
+	TerminalRun run = RunOnTerminal({"list", archive}, "Password: ", "Open $esame\n");
+	EXPECT_EQ(0, run.status) << run.shown;
+	EXPECT_TRUE(run.typed) << run.shown;
+	EXPECT_NE(std::string::npos, run.shown.find("secret.txt")) << run.shown;
+	EXPECT_EQ(std::string::npos, run.shown.find("some members are encrypted")) << run.shown;
+	EXPECT_EQ(std::string::npos, run.shown.find("Open $esame")) << run.shown;
+
+	CliResult off = RunArchive({"list", archive});
+	EXPECT_EQ(1, off.status);
+	EXPECT_NE(std::string::npos, off.err.find("encrypted: give --password")) << off.err;
+}
+
+}	// namespace
+
+namespace {
+
+// A volume set made by the command, each volume under its own name, read back by the bare tool.
+struct VolumeSetCase {
+	const char* type;
+	std::vector<std::string> tools;
+	const char* archive;
+	std::vector<std::string> volumes;
+	const char* check;	// the bare tool's test of the set, run in its folder
+};
+
+std::ostream& operator<<(std::ostream& out, const VolumeSetCase& format)
+{
+	return out << format.type;
+}
+
+class CliMadeVolumes : public ::testing::TestWithParam<VolumeSetCase> {};
+
+TEST_P(CliMadeVolumes, TheSetIsReadBackByTheBareTool)
+{
+	const VolumeSetCase& format = GetParam();
+	std::string why = NotReady(format.type, format.tools);
+	if (!why.empty())
+		GTEST_SKIP() << why;
+	TempDir dir;
+	MakeDirs(dir / "set");
+	ASSERT_EQ(0, Shell("head -c 250000 /dev/urandom > " + Quote(dir / "big.bin")));
+	CliResult created = RunArchive({"create", dir / ("set/" + std::string(format.archive)),
+		dir / "big.bin", "--volume-size", "100k", "--no-progress"});
+	if (created.err.find("does not split") != std::string::npos)
+		GTEST_SKIP() << created.err;
+	ASSERT_EQ(0, created.status) << created.err;
+	std::map<std::string, std::string> made = ListTree(dir / "set");
+	std::vector<std::string> names;
+	for (const auto& [name, content] : made) {
+		names.push_back(name);
+		EXPECT_LE(content.size(), 100u * 1024) << name;
+	}
+	EXPECT_EQ(format.volumes, names);
+	EXPECT_EQ(0, Shell("cd " + Quote(dir / "set") + " && " + format.check + " >/dev/null 2>&1"))
+		<< format.check;
+	// A second set in its place is refused without --force, and the first stays.
+	CliResult again = RunArchive({"create", dir / ("set/" + std::string(format.archive)),
+		dir / "big.bin", "--volume-size", "100k", "--no-progress"});
+	EXPECT_EQ(1, again.status);
+	EXPECT_EQ(made, ListTree(dir / "set"));
+	// With --force a smaller set replaces it whole: no volume of the old one stays.
+	ASSERT_EQ(0, Shell("head -c 150000 /dev/urandom > " + Quote(dir / "big.bin")));
+	CliResult forced = RunArchive({"create", dir / ("set/" + std::string(format.archive)),
+		dir / "big.bin", "--volume-size", "100k", "--no-progress", "--force"});
+	ASSERT_EQ(0, forced.status) << forced.err;
+	EXPECT_EQ(2u, ListTree(dir / "set").size());
+	EXPECT_EQ(0, Shell("cd " + Quote(dir / "set") + " && " + format.check + " >/dev/null 2>&1"))
+		<< format.check;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, CliMadeVolumes, ::testing::Values(
+	VolumeSetCase{"7zip", {"7za"}, "v.7z", {"v.7z.001", "v.7z.002", "v.7z.003"},
+		"7za t v.7z.001"},
+	VolumeSetCase{"rar", {"rar", "unrar"}, "v.rar",
+		{"v.part1.rar", "v.part2.rar", "v.part3.rar"}, "unrar t -idq v.part1.rar"},
+	VolumeSetCase{"arj", {"arj"}, "v.arj", {"v.a01", "v.a02", "v.arj"}, "arj t -v -y v.arj"},
+	VolumeSetCase{"zip", {"zip", "unzip"}, "v.zip", {"v.z01", "v.z02", "v.zip"},
+		"zip -s 0 v.zip --out whole.zip && unzip -tq whole.zip"}),
+	[](const ::testing::TestParamInfo<VolumeSetCase>& info) { return info.param.type; });
 
 }	// namespace

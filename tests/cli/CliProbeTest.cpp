@@ -5,9 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <pty.h>
-#include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <sstream>
@@ -273,43 +271,63 @@ TEST_F(CliProbe, FailedCreateWithForceKeepsTheOldArchive)
 TEST_F(CliProbe, PasswordTypedOnATerminalIsNotEchoed)
 {
 	std::string out = fDir / "out";
-	std::vector<std::string> args = With({"extract", fArchive, "-C", out, "--password",
-		"--no-progress"});
-	std::vector<char*> argv = {const_cast<char*>(kArchiveCommand)};
-	for (std::string& arg : args)
-		argv.push_back(&arg[0]);
-	argv.push_back(nullptr);
-	int terminal = -1;
-	pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
-	ASSERT_GE(pid, 0);
-	if (pid == 0) {
-		execv(kArchiveCommand, argv.data());
-		_exit(127);
-	}
-	// Everything the terminal shows, until the command closes it.
-	std::string shown;
-	bool typed = false;
-	for (;;) {
-		struct pollfd ready = {terminal, POLLIN, 0};
-		if (poll(&ready, 1, 60000) <= 0)
-			break;
-		char buffer[512];
-		ssize_t got = read(terminal, buffer, sizeof(buffer));
-		if (got <= 0)
-			break;
-		shown.append(buffer, got);
-		if (!typed && shown.find("Password: ") != std::string::npos) {
-			ASSERT_EQ(11, write(terminal, "tty secret\n", 11));
-			typed = true;
-		}
-	}
-	close(terminal);
-	int raw = 0;
-	waitpid(pid, &raw, 0);
-	EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << shown;
-	EXPECT_TRUE(typed) << shown;
+	TerminalRun run = RunOnTerminal(With({"extract", fArchive, "-C", out, "--password",
+		"--no-progress"}), "Password: ", "tty secret\n");
+	const std::string& shown = run.shown;
+	EXPECT_EQ(0, run.status) << shown;
+	EXPECT_TRUE(run.typed) << shown;
 	EXPECT_EQ(std::string::npos, shown.find("tty secret")) << shown;
 	EXPECT_EQ("tty secret", RunRecord(out)["password"]);
+}
+
+// An archive with encrypted members asks for the password on a terminal without being told;
+// one without asks nothing.
+TEST_F(CliProbe, AnEncryptedArchiveAsksForThePasswordOnATerminal)
+{
+	TerminalRun run = RunOnTerminal(With({"extract", fArchive, "-C", fDir / "out",
+		"--no-progress"}), "Password: ", "asked\n");
+	EXPECT_EQ(0, run.status) << run.shown;
+	EXPECT_TRUE(run.typed) << run.shown;
+	EXPECT_EQ(std::string::npos, run.shown.find("asked")) << run.shown;
+	EXPECT_EQ("asked", RunRecord(fDir / "out")["password"]);
+
+	WriteFile(fDir / "open.probe", "a.txt 10\n");
+	TerminalRun open = RunOnTerminal(With({"extract", fDir / "open.probe", "-C",
+		fDir / "open", "--no-progress"}), "Password: ", "never\n");
+	EXPECT_EQ(0, open.status) << open.shown;
+	EXPECT_FALSE(open.typed) << open.shown;
+	EXPECT_EQ("", RunRecord(fDir / "open")["password"]);
+}
+
+// A column no member fills is left out, as one the add-on hides.
+TEST_F(CliProbe, AColumnNoMemberFillsIsNotShown)
+{
+	WriteFile(fArchive, "nomethod\na.txt 10\nb.txt 20\n");
+	CliResult listed = RunArchive(With({"list", fArchive}));
+	ASSERT_EQ(0, listed.status) << listed.err;
+	std::string header = listed.out.substr(0, listed.out.find('\n'));
+	EXPECT_EQ(std::string::npos, header.find("Method")) << header;
+	EXPECT_NE(std::string::npos, header.find("Size")) << header;
+	EXPECT_NE(std::string::npos, header.find("Date")) << header;
+}
+
+// The first Ctrl-C ends the tool in the middle of a member: the file it was writing goes, the
+// members it finished stay.
+TEST_F(CliProbe, AFileCutShortByTheCancelIsRemoved)
+{
+	WriteFile(fArchive, "done.txt 10\ncut\ndocs/\ndocs/cut.bin 1000\n");
+	RunningArchive running = StartArchive(With({"extract", fArchive, "-C", fDir / "out"}));
+	std::string line;
+	while (ReadLine(running.err, line))
+		if (line.find("cut.bin") != std::string::npos)
+			break;
+	ASSERT_NE(std::string::npos, line.find("cut.bin")) << line;
+	ASSERT_EQ(0, kill(running.pid, SIGINT));
+	std::string rest;
+	EXPECT_EQ(130, FinishArchive(running, &rest)) << rest;
+	EXPECT_NE(std::string::npos, rest.find("removed docs/cut.bin")) << rest;
+	EXPECT_FALSE(Exists(fDir / "out/docs/cut.bin"));
+	EXPECT_EQ(std::string(10, 'x'), ReadFile(fDir / "out/done.txt"));
 }
 
 }	// namespace

@@ -7,6 +7,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
@@ -151,6 +152,40 @@ int FinishArchive(RunningArchive& running, std::string* rest)
 	int raw = 0;
 	waitpid(running.pid, &raw, 0);
 	return StatusOf(raw);
+}
+
+TerminalRun RunOnTerminal(const std::vector<std::string>& args, const std::string& prompt,
+	const std::string& typed)
+{
+	std::vector<char*> argv = Argv(args);
+	TerminalRun run;
+	int terminal = -1;
+	pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+	if (pid < 0)
+		return run;
+	if (pid == 0) {
+		execv(kArchiveCommand, argv.data());
+		_exit(127);
+	}
+	// Everything the terminal shows, until the command closes it.
+	for (;;) {
+		struct pollfd ready = {terminal, POLLIN, 0};
+		if (poll(&ready, 1, 60000) <= 0)
+			break;
+		char buffer[512];
+		ssize_t got = read(terminal, buffer, sizeof(buffer));
+		if (got <= 0)
+			break;
+		run.shown.append(buffer, got);
+		if (!run.typed && run.shown.find(prompt) != std::string::npos) {
+			run.typed = write(terminal, typed.data(), typed.size()) == (ssize_t)typed.size();
+		}
+	}
+	close(terminal);
+	int raw = 0;
+	waitpid(pid, &raw, 0);
+	run.status = StatusOf(raw);
+	return run;
 }
 
 std::vector<std::pair<std::string, bool>> ListedMembers(const std::string& archive)

@@ -38,6 +38,16 @@ bool ReadLine(int fd, std::string& line);
 // Reads what is left, closes the descriptor, and waits for the command: its exit status.
 int FinishArchive(RunningArchive& running, std::string* rest = nullptr);
 
+// The command run on a pseudo-terminal, its standard streams all on it: once the terminal shows
+// prompt, typed is written to it, once.
+struct TerminalRun {
+	int status = -1;
+	std::string shown;	// everything the terminal showed
+	bool typed = false;
+};
+TerminalRun RunOnTerminal(const std::vector<std::string>& args, const std::string& prompt,
+	const std::string& typed);
+
 // The members "archive list --json" gives, as (path, folder), in its order; a failure of the
 // command or an unreadable document fails the calling test.
 std::vector<std::pair<std::string, bool>> ListedMembers(const std::string& archive);

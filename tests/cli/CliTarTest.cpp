@@ -265,3 +265,59 @@ TEST_F(CliTar, FormatsJsonReportsTheTarAddOnAndItsTool)
 }
 
 }	// namespace
+
+namespace {
+
+// Names for scripts: one a line as stored, and in --json the bytes of a name that is not UTF-8,
+// which a script hands back to extract as they are.
+TEST(CliListing, NamesForScriptsKeepEveryByte)
+{
+	if (!AddonBuilt("tar"))
+		GTEST_SKIP() << "fmt_tar is not built";
+	TempDir dir;
+	MakeDirs(dir / "src");
+	const std::string latin1 = "caf\xe9 \x80.txt";
+	WriteFile(dir / ("src/" + latin1), "latin\n");
+	WriteFile(dir / "src/plain.txt", "plain\n");
+	std::string archive = dir / "names.tar";
+	ASSERT_EQ(0, Shell("tar -cf " + Quote(archive) + " -C " + Quote(dir / "src") + " "
+		+ Quote(latin1) + " plain.txt"));
+
+	CliResult names = RunArchive({"list", archive, "--names"});
+	ASSERT_EQ(0, names.status) << names.err;
+	EXPECT_EQ(latin1 + "\nplain.txt\n", names.out);
+
+	CliResult listed = RunArchive({"list", archive, "--json"});
+	ASSERT_EQ(0, listed.status) << listed.err;
+	Json json;
+	ASSERT_TRUE(ParseJson(listed.out, json)) << listed.out;
+	ASSERT_EQ(2u, json.Size());
+	EXPECT_EQ("Y2Fm6SCALnR4dA==", json[0]["pathBase64"].text);
+	EXPECT_FALSE(json[1].Has("pathBase64"));
+	ASSERT_EQ(0, Shell("printf %s " + json[0]["pathBase64"].text + " | base64 -d > "
+		+ Quote(dir / "name")));
+	CliResult extracted = RunArchive({"extract", archive, "-C", dir / "out",
+		ReadFile(dir / "name")});
+	ASSERT_EQ(0, extracted.status) << extracted.err;
+	EXPECT_EQ("latin\n", ReadFile(dir / ("out/" + latin1)));
+}
+
+TEST(CliListing, AVolumeSizeTheFormatCannotSplitMakesNoArchive)
+{
+	if (!AddonBuilt("tar"))
+		GTEST_SKIP() << "fmt_tar is not built";
+	TempDir dir;
+	WriteFile(dir / "big.bin", std::string(50000, 'b'));
+	CliOptions here{"", dir.Path(), {}};
+	CliResult created = RunArchive({"create", "v.tar", "big.bin", "--volume-size", "10k"}, here);
+	EXPECT_EQ(1, created.status);
+	EXPECT_NE(std::string::npos, created.err.find("does not split")) << created.err;
+	EXPECT_EQ((std::map<std::string, std::string>{{"big.bin", std::string(50000, 'b')}}),
+		ListTree(dir.Path()));
+	for (const char* size : {"0", "10x", "k", "-5"})
+		EXPECT_EQ(2, RunArchive({"create", "v.tar", "big.bin", "--volume-size", size},
+			here).status) << size;
+	EXPECT_EQ(2, RunArchive({"add", "v.tar", "big.bin", "--volume-size", "1m"}, here).status);
+}
+
+}	// namespace

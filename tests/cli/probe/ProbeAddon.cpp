@@ -1,6 +1,8 @@
 // A stand-in add-on for the archive command's tests. Its "archives" are text files, one member a
 // line ("NAME SIZE"; a name ending in "/" is a folder; the line "encrypted" marks the archive as
-// holding encrypted members, "damaged" makes Test fail). Extract writes what reached it (the
+// holding encrypted members, "damaged" makes Test fail, "cut" makes Extract write each file
+// member whole but the last, which it leaves at half its size until the run is cancelled,
+// "nomethod" leaves the method of every member empty). Extract writes what reached it (the
 // password, the menu marks, the request) to "probe-run.txt" in the destination, so a test can
 // see what the command handed over through the Archiver interface.
 #include <Archiver.h>
@@ -12,7 +14,10 @@
 #include "SettingsMenu.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -56,19 +61,24 @@ public:
 		fArchivePath.SetTo(archive);
 		std::ifstream in(fArchivePath.Path());
 		std::string line;
+		std::string method = "probed";
 		while (std::getline(in, line)) {
 			if (line == "encrypted") {
 				fPasswordRequired = true;
 				continue;
 			}
-			if (line == "damaged" || line.empty())
+			if (line == "cut")
+				fCut = true;
+			if (line == "nomethod")
+				method = "";
+			if (line == "damaged" || line == "cut" || line == "nomethod" || line.empty())
 				continue;
 			size_t blank = line.rfind(' ');
 			std::string name = line.substr(0, blank);
 			std::string size = blank == std::string::npos ? "0" : line.substr(blank + 1);
 			bool folder = !name.empty() && name.back() == '/';
 			fEntriesList.AddItem(new ArchiveEntry(folder, name.c_str(), size.c_str(), "1",
-				"2026-12-21 10:00", 1797847200, "probed", "cafe"));
+				"2026-12-21 10:00", 1797847200, method.c_str(), "cafe"));
 		}
 		return RESULT_DONE;
 	}
@@ -97,6 +107,16 @@ public:
 			auto entry = static_cast<ArchiveEntry*>(fEntriesList.ItemAt(i));
 			if (!entry->fIsDir && sender.Active())
 				sender.Send(LeafFromPath(entry->fPathStr));
+			if (fCut && entry->fIsDir)
+				mkdir((std::string(destination->Path()) + "/" + entry->fPathStr).c_str(), 0755);
+			else if (fCut)
+				WriteMember(destination->Path(), entry, i + 1 == fEntriesList.CountItems());
+		}
+		// A tool still writing its last member when the user cancels: it is ended there.
+		for (int waited = 0; fCut && cancel != nullptr && waited < 60000; waited++) {
+			if (*cancel)
+				return RESULT_CANCELLED;
+			usleep(1000);
 		}
 		return RESULT_DONE;
 	}
@@ -143,6 +163,15 @@ public:
 	}
 
 private:
+	void WriteMember(const char* destination, const ArchiveEntry* entry, bool half)
+	{
+		size_t size = (size_t)atol(entry->fSizeStr);
+		std::ofstream(std::string(destination) + "/" + entry->fPathStr, std::ios::binary)
+			<< std::string(half ? size / 2 : size, 'x');
+	}
+
+	bool fCut = false;
+
 	std::string CommentPath() const { return std::string(fArchivePath.Path()) + ".comment"; }
 };
 
