@@ -4,7 +4,8 @@
 #   zip.png           a small zip: folders, sizes, a name whose bytes are not UTF-8
 #   rar-password.png  a rar whose names are encrypted: the window asks for its password
 #   7z-100000.png     a 7z of 100,000 members (100 folders of 1,000)
-# Usage: gui/screenshots.sh [BUILD_DIR]   (default: build/ beside gui/)
+# Usage: gui/screenshots.sh [BUILD_DIR]   (default: build/ beside gui/); SHOTS="zip" takes
+# some of them only (zip, rar, 7z; default all three).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../build}" && pwd)
@@ -52,12 +53,15 @@ mkdir -p "$work/sample/docs/notes" "$work/sample/pictures"
 	zip -qr "$work/sample.zip" README.txt docs pictures
 	rar a -idq '-hpopen sesame' "$work/secret.rar" README.txt docs
 )
-mkdir -p "$work/many"
-for folder in $(seq -w 0 99); do
-	mkdir "$work/many/d$folder"
-	(cd "$work/many/d$folder" && seq -f "member-%04g.txt" 0 999 | xargs touch)
-done
-(cd "$work/many" && 7za a -bd -mx0 "$work/many.7z" . >/dev/null)
+shots=" ${SHOTS:-zip rar 7z} "
+if [ "${shots#* 7z }" != "$shots" ]; then
+	mkdir -p "$work/many"
+	for folder in $(seq -w 0 99); do
+		mkdir "$work/many/d$folder"
+		(cd "$work/many/d$folder" && seq -f "member-%04g.txt" 0 999 | xargs touch)
+	done
+	(cd "$work/many" && 7za a -bd -mx0 "$work/many.7z" . >/dev/null)
+fi
 
 # shoot ARCHIVE NAME: the window on the archive, once it has shown its listing.
 shoot() {
@@ -79,7 +83,7 @@ shoot() {
 	app_pid=""
 }
 
-shoot "$work/sample.zip" zip.png
-shoot "$work/secret.rar" rar-password.png
-shoot "$work/many.7z" 7z-100000.png
+[ "${shots#* zip }" = "$shots" ] || shoot "$work/sample.zip" zip.png
+[ "${shots#* rar }" = "$shots" ] || shoot "$work/secret.rar" rar-password.png
+[ "${shots#* 7z }" = "$shots" ] || shoot "$work/many.7z" 7z-100000.png
 echo "screenshots in $out"
