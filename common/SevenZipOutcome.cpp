@@ -1,4 +1,4 @@
-#include "z7Outcome.h"
+#include "SevenZipOutcome.h"
 
 #include "ArchiverCodes.h"
 #include "ToolRun.h"
@@ -9,7 +9,9 @@ const int kExitWarning = 1;
 
 bool asked_for_password(const BString& errors)
 {
-	return errors.FindFirst("Wrong password?") >= 0 || errors.FindFirst("Break signaled") >= 0;
+	// "Wrong password?" after a 7z member's data error, "Wrong password : NAME" for a zip
+	// member; "Break signaled" where the prompt met the end of its input.
+	return errors.FindFirst("Wrong password") >= 0 || errors.FindFirst("Break signaled") >= 0;
 }
 
 // "ERROR: x.7z : Can not open the file as archive" / "Open ERROR: Cannot open the file as [7z]

@@ -2,8 +2,8 @@
 // through its exit status: 0 done, 1 warning, 2 fatal (damaged data, wrong password), 7 a
 // command-line error, 8 out of memory, 255 broken off (also on end of input at its password
 // prompt: "Break signaled").
-#ifndef _Z7_OUTCOME_H
-#define _Z7_OUTCOME_H
+#ifndef _SEVEN_ZIP_OUTCOME_H
+#define _SEVEN_ZIP_OUTCOME_H
 
 #include <Archiver.h>
 

@@ -1,12 +1,11 @@
 #include "z7Archiver.h"
-#include "z7Outcome.h"
 #include "z7Volumes.h"
 
 #include "AddonExport.h"
-#include "HandedText.h"
 #include "ArchiverCodes.h"
 #include "MimeStamp.h"
 #include "Requests.h"
+#include "SevenZipRun.h"
 
 #include <string.h>
 
@@ -88,51 +87,12 @@ status_t z7Archiver::Create(BPath* archive, const char* folder, BMessage* files,
 status_t z7Archiver::RunSevenZip(const ToolRun::Parser& parser, bool runToEnd, int prompts,
 	const BString* moreErrors)
 {
-	// The password goes to 7za's prompt, never into the argument list, where any local user
-	// could read it. Without one, standard input is empty: 7za's prompt then meets the end of
-	// its input and gives up at once.
-	BString password = Password();
-	if (password.Length() > 0) {
-		BString answers;
-		for (int i = 0; i < prompts; i++)
-			answers << password << "\n";
-		fPipeMgr.SetStandardInput(answers.String());
-		explicit_bzero(const_cast<char*>(answers.String()), answers.Length());
-		explicit_bzero(const_cast<char*>(password.String()), password.Length());
-	}
-
-	ClearErrorText();
-	BString errors;
-	int exitStatus = -1;
-	bool parsedOutput = false;
-	status_t parsed = RESULT_DONE;
-	ToolRun run;
-	if (parser) {
-		run.parser = [&](FILE* output) {
-			parsedOutput = true;
-			return parsed = parser(output);
-		};
-	}
-	run.runToEnd = runToEnd;
-	run.errors = ERRORS_AS_TEXT;
-	run.errorText = &errors;
-	run.exitStatus = &exitStatus;
-	status_t result = RunTool(*this, run);
-	if (result == RESULT_CANCELLED || (result == -1 && (!parser || !parsedOutput)))
-		return result;
-	if (moreErrors != nullptr)
-		errors.Prepend(moreErrors->String());
-	return CombineResults(parsed, JudgeOutcome(*this, errors, exitStatus));
+	return ::RunSevenZip(*this, parser, runToEnd, prompts, moreErrors);
 }
 
 void z7Archiver::AppendErrorText(char*& report) const
 {
-	if (report == nullptr || ErrorText()[0] == '\0')
-		return;
-	BString whole(report);
-	whole << ErrorText();
-	delete[] report;
-	report = NewHandedText(whole);
+	AppendSevenZipErrors(*this, report);
 }
 
 status_t z7Archiver::ToolArchive(std::string& path)

@@ -13,7 +13,7 @@
 // runs, not the one of the member's date (a summer date read in winter is an hour early): the
 // time is taken back to UTC with today's offset.
 #include "z7Archiver.h"
-#include "z7Lines.h"
+#include "SevenZipLines.h"
 #include "z7Volumes.h"
 
 #include "ArchiverCodes.h"

@@ -5,7 +5,7 @@
 // files message makes a volume set ("-v<size>b": NAME.001, NAME.002 ...).
 #include "z7Archiver.h"
 #include "z7Added.h"
-#include "z7Lines.h"
+#include "SevenZipLines.h"
 #include "z7Menu.h"
 #include "z7Volumes.h"
 

@@ -3,6 +3,7 @@
 #include "ArchiverCodes.h"
 #include "FileTree.h"
 #include "ToolRun.h"
+#include "VolumeFiles.h"
 
 #include <Archiver.h>
 
@@ -111,11 +112,8 @@ bool EndsShort(const VolumeSet& set, const char* complaints)
 
 status_t VolumeSize(Archiver& archiver, const BMessage* files, int64& size)
 {
-	size = 0;
-	type_code type = 0;
-	if (files == nullptr || files->GetInfo("volume size", &type) != B_OK)
-		return RESULT_DONE;
-	if (type == B_INT64_TYPE && files->FindInt64("volume size", &size) == B_OK && size > 0)
+	size = RequestedVolumeSize(files);
+	if (size >= 0)
 		return RESULT_DONE;
 	size = 0;
 	ReadErrorText(archiver, "7za: the volume size is to be a number of bytes above 0\n");
@@ -124,30 +122,12 @@ status_t VolumeSize(Archiver& archiver, const BMessage* files, int64& size)
 
 bool PlaceVolumes(const std::string& made, const std::string& base, std::string& problem)
 {
-	std::vector<std::string> placed;
-	for (int i = 1; is_file(VolumeName(made, i)); i++) {
-		std::string from = VolumeName(made, i);
-		std::string to = VolumeName(base, i);
-		// A link never replaces a file that is there.
-		if (link(from.c_str(), to.c_str()) != 0) {
-			int error = errno;
-			bool taken = error == EEXIST;
-			// A file system without hard links: a rename, where nothing is in the way.
-			if (!taken && access(to.c_str(), F_OK) != 0 && rename(from.c_str(), to.c_str()) == 0) {
-				placed.push_back(to);
-				continue;
-			}
-			problem = LeafOf(to) + (taken ? " is there already" : std::string(": ")
-				+ strerror(error));
-			for (const std::string& undo : placed)
-				unlink(undo.c_str());
-			return false;
-		}
-		placed.push_back(to);
-	}
-	if (placed.empty()) {
+	std::vector<std::pair<std::string, std::string>> moves;
+	for (int i = 1; is_file(VolumeName(made, i)); i++)
+		moves.emplace_back(VolumeName(made, i), VolumeName(base, i));
+	if (moves.empty()) {
 		problem = "the tool wrote no volume";
 		return false;
 	}
-	return true;
+	return PlaceNewFiles(moves, problem);
 }

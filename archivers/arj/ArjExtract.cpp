@@ -8,6 +8,7 @@
 #include "ArchiverCodes.h"
 #include "FileTree.h"
 #include "HandedText.h"
+#include "LinkedFolders.h"
 #include "Progress.h"
 #include "Requests.h"
 #include "SettingsMenu.h"
@@ -16,7 +17,6 @@
 
 #include <string.h>
 #include <strings.h>
-#include <sys/stat.h>
 
 #include <set>
 #include <string>
@@ -32,47 +32,7 @@ const int32 kMaxNameLines = 64;
 
 BString refusal_text(const std::vector<std::string>& refused)
 {
-	BString text;
-	for (const std::string& name : refused)
-		text << "arj: not extracted, its path leads outside the destination: " << name.c_str()
-			<< "\n";
-	return text;
-}
-
-// A folder on the way to path (dest/a, dest/a/b for path a/b/c; also dest/a/b/c itself for a
-// folder) is a symbolic link leading out of the destination: arj would write through it.
-// arj itself replaces a link that stands where a file goes.
-bool leads_through_link(const std::string& destination, const std::string& path)
-{
-	std::string resolved = ResolvedPath(destination.c_str());
-	std::string folder = destination;
-	size_t start = 0;
-	for (;;) {
-		size_t slash = path.find('/', start);
-		if (slash == std::string::npos)
-			return false;
-		if (slash > start) {
-			folder += "/" + path.substr(start, slash - start);
-			struct stat info;
-			if (lstat(folder.c_str(), &info) != 0)
-				return false;
-			if (S_ISLNK(info.st_mode)) {
-				std::string target = ResolvedPath(folder.c_str());
-				if (target.compare(0, resolved.size(), resolved) != 0
-					|| (target.size() > resolved.size() && target[resolved.size()] != '/'))
-					return true;
-			}
-		}
-		start = slash + 1;
-	}
-}
-
-bool any_through_link(const std::string& destination, const std::set<std::string>& folders)
-{
-	for (const std::string& folder : folders)
-		if (leads_through_link(destination, folder + "/"))
-			return true;
-	return false;
+	return BString(RefusedThroughLinkText("arj", refused).c_str());
 }
 
 }	// namespace
@@ -93,7 +53,7 @@ status_t ArjArchiver::FindLeavingMembers(std::vector<std::string>& leaving, vola
 	bool volumes = IsMarked(fSettingsMenu, ARJ_VOLUMES) || InVolumeSet();
 	if (fListedWhole && (!volumes || !HasNextVolume())
 		&& FileStamp::Of(fArchivePath.Path(), true) == fListedStamp
-		&& !any_through_link(destination, fListedFolders)) {
+		&& !AnyThroughLink(destination, fListedFolders)) {
 		leaving.insert(leaving.end(), fListedLeaving.begin(), fListedLeaving.end());
 		return RESULT_DONE;
 	}
@@ -111,7 +71,7 @@ status_t ArjArchiver::FindLeavingMembers(std::vector<std::string>& leaving, vola
 			if (reader.TooLong() || !parser.Take(reader.Line(), reader.Length()))
 				continue;
 			const std::string path = parser.Member().path.String();
-			if (HoldsParentStep(path) || leads_through_link(destination, path))
+			if (HoldsParentStep(path) || LeadsThroughLink(destination, path))
 				leaving.push_back(path);
 		}
 		return reader.Cancelled() ? RESULT_CANCELLED : RESULT_DONE;
@@ -169,7 +129,7 @@ status_t ArjArchiver::Extract(entry_ref* destination, BMessage* request, BMessen
 	std::vector<std::string> refused;
 	std::vector<std::string> asked;
 	for (const std::string& name : names) {
-		bool leaves = HoldsParentStep(name) || leads_through_link(target, name);
+		bool leaves = HoldsParentStep(name) || LeadsThroughLink(target, name);
 		(leaves ? refused : asked).push_back(name);
 	}
 	if (names.empty()) {

@@ -12,6 +12,7 @@
 #include "Requests.h"
 #include "SettingsMenu.h"
 #include "ToolRun.h"
+#include "VolumeFiles.h"
 #include "WholeLines.h"
 #include "WorkCopy.h"
 
@@ -35,18 +36,6 @@ WorkCopyNames work_copy_names()
 
 // arj refuses volumes smaller than this.
 const int64 kSmallestVolume = 10000;
-
-// The "volume size" of a files message: 0 for none, -1 when it is there but no size in bytes.
-int64 volume_size(const BMessage* files)
-{
-	type_code type;
-	int64 size = 0;
-	if (files == nullptr || files->GetInfo("volume size", &type) != B_OK)
-		return 0;
-	if (type != B_INT64_TYPE || files->FindInt64("volume size", &size) != B_OK || size <= 0)
-		return -1;
-	return size;
-}
 
 // A name arj does not find among the members when it adds a file of that name: it adds a
 // second member beside the old one.
@@ -90,7 +79,7 @@ status_t ArjArchiver::Add(bool creating, const char* folder, BMessage* files, BM
 	status_t single = creating ? RESULT_DONE : CheckSingleArchive();
 	if (single != RESULT_DONE)
 		return single;
-	int64 volumeSize = volume_size(files);
+	int64 volumeSize = RequestedVolumeSize(files);
 	if (volumeSize < 0)
 		return RESULT_UNKNOWN_ERROR;
 	if (volumeSize > 0 && (!creating || volumeSize < kSmallestVolume)) {

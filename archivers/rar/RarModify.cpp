@@ -15,6 +15,7 @@
 #include "Requests.h"
 #include "SettingsMenu.h"
 #include "ToolRun.h"
+#include "VolumeFiles.h"
 #include "WholeLines.h"
 
 #include <errno.h>
@@ -47,18 +48,6 @@ bool is_damage_complaint(const char* text)
 bool is_volume_refusal(const char* text)
 {
 	return strstr(text, "Cannot modify volume") != nullptr;
-}
-
-// The "volume size" of a files message: 0 for none, -1 when it is there but no size in bytes.
-int64 volume_size(const BMessage* files)
-{
-	type_code type;
-	if (files == nullptr || files->GetInfo("volume size", &type) != B_OK)
-		return 0;
-	int64 size = 0;
-	if (type != B_INT64_TYPE || files->FindInt64("volume size", &size) != B_OK || size <= 0)
-		return -1;
-	return size;
 }
 
 // Puts the volumes rar made in the work folder beside the archive asked for, under names of
@@ -252,7 +241,7 @@ status_t RarArchiver::Add(bool creating, const char* folder, BMessage* files, BM
 	if (!creating && RefuseVolumeSet() != RESULT_DONE)
 		return RESULT_NOT_SUPPORTED;
 	// Only a new archive is made in volumes.
-	int64 volumeSize = creating ? volume_size(files) : 0;
+	int64 volumeSize = creating ? RequestedVolumeSize(files) : 0;
 	if (volumeSize < 0) {
 		ReadErrorText(*this, "rar: the volume size is no number of bytes above 0\n");
 		return RESULT_UNKNOWN_ERROR;

@@ -109,7 +109,7 @@ namespace {
 bool archive_holds(ZipArchiver& zip, const BString& name)
 {
 	zip.fPipeMgr.FlushArgs();
-	zip.fPipeMgr << zip.fUnzipPath << "-Z1" << UnzipArchiveOperand(zip.fArchivePath.Path())
+	zip.fPipeMgr << zip.fUnzipPath << "-Z1" << zip.ArchiveOperand()
 		<< UnzipMemberPattern(name.String());
 	int exitStatus = -1;
 	ToolRun run;

@@ -3,6 +3,7 @@
 #include "AddonExport.h"
 #include "ArchiverCodes.h"
 #include "Requests.h"
+#include "FileTree.h"
 
 #include <string.h>
 
@@ -10,7 +11,7 @@ DEFINE_ARCHIVER_FACTORY(ZipArchiver)
 
 ZipArchiver::ZipArchiver()
 {
-	fUnzipPath[0] = fZipPath[0] = fZipnotePath[0] = '\0';
+	fUnzipPath[0] = fZipPath[0] = fZipnotePath[0] = f7zaPath[0] = '\0';
 	for (const char* type : {"application/zip", "application/x-zip",
 			"application/x-zip-compressed"})
 		fMimeTypeList.AddItem(strdup(type));
@@ -26,10 +27,14 @@ ZipArchiver::ZipArchiver()
 		fError = RESULT_OPTIONAL_BINARY_MISSING;
 		fZipnotePath[0] = '\0';
 	}
+	// Encrypted members are read through 7za; without it they stay unreadable, nothing else.
+	if (!IsBinaryFound(f7zaPath, "7za"))
+		f7zaPath[0] = '\0';
 }
 
 ZipArchiver::~ZipArchiver()
 {
+	DropJoinedCopy();
 }
 
 bool ZipArchiver::SupportsComment() const

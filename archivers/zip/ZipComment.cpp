@@ -97,7 +97,13 @@ status_t ZipArchiver::GetComment(char*& comment)
 	if (!ArchiveExists(*this))
 		return RESULT_ARCHIVE_MISSING;
 	fPipeMgr.FlushArgs();
-	fPipeMgr << fUnzipPath << "-qq" << "-z" << UnzipArchiveOperand(fArchivePath.Path());
+	// A split archive's comment is in its last volume.
+	std::string listed;
+	status_t volumes = ListedArchive(listed);
+	if (volumes != RESULT_DONE)
+		return volumes;
+	fPipeMgr.FlushArgs();
+	fPipeMgr << fUnzipPath << "-qq" << "-z" << UnzipArchiveOperand(listed.c_str());
 
 	BString text;
 	status_t result = run_for_text(*this, text);
@@ -112,6 +118,9 @@ status_t ZipArchiver::SetComment(char* comment, const char* tempFolder)
 		return RESULT_NOT_SUPPORTED;
 	if (!ArchiveExists(*this))
 		return RESULT_ARCHIVE_MISSING;
+	status_t single = RefuseSplitSet();
+	if (single != RESULT_DONE)
+		return single;
 	if (tempFolder == nullptr || fArchivePath.Leaf() == nullptr)
 		return RESULT_ERRORS_FOUND;
 	ArchiveLock lock(*this, nullptr);

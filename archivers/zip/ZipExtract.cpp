@@ -5,6 +5,7 @@
 
 #include "ArchiverCodes.h"
 #include "HandedText.h"
+#include "LinkedFolders.h"
 #include "Progress.h"
 #include "Requests.h"
 #include "SettingsMenu.h"
@@ -105,6 +106,24 @@ BString tested_member(const char* rest)
 	return BString(copy.String() + skip);
 }
 
+// The archive an operation reads, for as long as it runs.
+class ReadScope {
+public:
+	ReadScope(std::string& toolArchive, const std::string& path)
+		: fToolArchive(toolArchive) { fToolArchive = path; }
+	~ReadScope() { fToolArchive.clear(); }
+
+private:
+	std::string& fToolArchive;
+};
+
+// Whether unzip said it met an encrypted member it could not read without a password.
+bool wanted_password(const char* errors)
+{
+	return strstr(errors, "unable to get password") != nullptr
+		|| strstr(errors, "incorrect password") != nullptr;
+}
+
 // One member's extraction line, its last three characters (line end and two blanks) cut.
 void send_extracted(char* line, size_t length, ProgressSender& sender)
 {
@@ -123,7 +142,39 @@ status_t ZipArchiver::Extract(entry_ref* destination, BMessage* request, BMessen
 	status_t checked = CheckExtract(*this, destination, request, progress);
 	if (checked != RESULT_DONE)
 		return checked;
+	std::string archive;
+	status_t ready = ReadArchive(archive, cancel);
+	if (ready != RESULT_DONE)
+		return ready;
+	ReadScope scope(fToolArchive, archive);
+	BPath destinationPath(destination);
+	std::string target = destinationPath.Path() != nullptr ? destinationPath.Path() : ".";
 
+	// unzip (and 7za) write through a symbolic link that stands in the destination where a
+	// member's folder goes: such members are refused, the others extracted. Members extracted
+	// without their folders ("-j") go into the destination itself.
+	BMessage narrowed;
+	std::vector<std::string> refused;
+	bool withFolders = progress == nullptr || IsMarked(fSettingsMenu, ZIP_EXTRACT_FOLDERS);
+	if (withFolders && !RefuseMembersThroughLinks(target, request, narrowed, fEntriesList,
+			refused))
+		return ReportRefusedMembers(*this, "zip", refused, RESULT_DONE);
+	// Encrypted members (and a set zip joins short) go through 7za; without 7za, unzip
+	// extracts what it can read, and the encrypted members are a password error that says why.
+	status_t result = fReadThrough7za
+		? ExtractThrough7za(archive, target.c_str(), request, progress, cancel,
+			request == nullptr ? refused : std::vector<std::string>())
+		: ExtractWithUnzip(destinationPath, request, progress, cancel,
+			request == nullptr ? refused : std::vector<std::string>());
+	result = ReportRefusedMembers(*this, "zip", refused, result);
+	if (!fJoined.empty())
+		ReplaceInErrorText(fJoined.c_str(), fArchivePath.Path());
+	return result;
+}
+
+status_t ZipArchiver::ExtractWithUnzip(const BPath& destinationPath, BMessage* request,
+	BMessenger* progress, volatile bool* cancel, const std::vector<std::string>& excluded)
+{
 	// Asked of the tools before the argument list is built: both use it.
 	bool junkAttributes = !IsMarked(fSettingsMenu, ZIP_EXTRACT_ATTRIBUTES)
 		&& UnzipTakesJunkAttributes(*this);
@@ -136,10 +187,14 @@ status_t ZipArchiver::Extract(entry_ref* destination, BMessage* request, BMessen
 		if (const char* overwrite = UnzipOverwriteSwitch(fSettingsMenu))
 			fPipeMgr << overwrite;
 	}
-	BPath destinationPath(destination);
-	fPipeMgr << UnzipArchiveOperand(fArchivePath.Path()) << "-d" << destinationPath.Path();
+	fPipeMgr << ArchiveOperand() << "-d" << destinationPath.Path();
 	for (const BString& pattern : patterns)
 		fPipeMgr << pattern;
+	if (!excluded.empty()) {
+		fPipeMgr << "-x";
+		for (const std::string& name : excluded)
+			fPipeMgr << UnzipMemberPattern(name.c_str());
+	}
 
 	// unzip tells of a member it could not write, a damaged one or a name it did not find on
 	// standard error only.
@@ -159,7 +214,24 @@ status_t ZipArchiver::Extract(entry_ref* destination, BMessage* request, BMessen
 		NameDamagedMembers(errors, patterns);
 		result = JudgeUnzipEnd(*this, judge_extraction_errors(*this, errors), exitStatus);
 	}
-	return result;
+	return JudgePasswordTrouble(result, errors.String());
+}
+
+status_t ZipArchiver::JudgePasswordTrouble(status_t result, const char* errors)
+{
+	if (result == RESULT_DONE || result == RESULT_CANCELLED || result == -1)
+		return result;
+	if (fEncrypted)
+		return EncryptionUnreadable();
+	if (!wanted_password(errors) && !wanted_password(ErrorText()))
+		return result;
+	// An encrypted member the first members did not show: from now on the archive is read
+	// through 7za, once the host has the password.
+	fEncrypted = fPasswordRequired = true;
+	if (f7zaPath[0] == '\0')
+		return EncryptionUnreadable();
+	ReadErrorText(*this, "zip: the archive holds encrypted members: give the password\n");
+	return RESULT_PASSWORD_ERROR;
 }
 
 // unzip names a damaged member on standard output and says what is wrong with it on standard
@@ -184,7 +256,7 @@ void ZipArchiver::NameDamagedMembers(BString& errors, const std::vector<BString>
 		return;
 
 	fPipeMgr.FlushArgs();
-	fPipeMgr << fUnzipPath << "-tq" << UnzipArchiveOperand(fArchivePath.Path());
+	fPipeMgr << fUnzipPath << "-tq" << ArchiveOperand();
 	for (const BString& pattern : patterns)
 		fPipeMgr << pattern;
 	BString tested;
@@ -246,8 +318,29 @@ status_t ZipArchiver::Test(char*& report, BMessenger* progress, volatile bool* c
 	report = nullptr;
 	if (!ArchiveExists(*this))
 		return RESULT_ARCHIVE_MISSING;
+	std::string archive;
+	status_t ready = ReadArchive(archive, cancel);
+	if (ready != RESULT_DONE)
+		return ready;
+	ReadScope scope(fToolArchive, archive);
+	status_t result = fReadThrough7za
+		? TestThrough7za(archive, report, progress, cancel)
+		: TestWithUnzip(report, progress, cancel);
+	// The joined copy's name stands for the archive the user knows.
+	if (!fJoined.empty() && report != nullptr) {
+		BString whole(report);
+		whole.ReplaceAll(fJoined.c_str(), fArchivePath.Path());
+		delete[] report;
+		report = NewHandedText(whole);
+		ReplaceInErrorText(fJoined.c_str(), fArchivePath.Path());
+	}
+	return result;
+}
+
+status_t ZipArchiver::TestWithUnzip(char*& report, BMessenger* progress, volatile bool* cancel)
+{
 	fPipeMgr.FlushArgs();
-	fPipeMgr << fUnzipPath << "-t" << UnzipArchiveOperand(fArchivePath.Path());
+	fPipeMgr << fUnzipPath << "-t" << ArchiveOperand();
 
 	ToolRun run;
 	run.parser = [&](FILE* output) { return ReadTest(output, report, progress, cancel); };
@@ -260,7 +353,8 @@ status_t ZipArchiver::Test(char*& report, BMessenger* progress, volatile bool* c
 	// fails it whatever the text said.
 	if (exitStatus < 0)
 		return result;
-	return JudgeUnzipEnd(*this, result, exitStatus);
+	result = JudgeUnzipEnd(*this, result, exitStatus);
+	return JudgePasswordTrouble(result, report != nullptr ? report : "");
 }
 
 status_t ZipArchiver::ReadTest(FILE* output, char*& report, BMessenger* progress,

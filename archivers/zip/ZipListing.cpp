@@ -84,9 +84,20 @@ status_t ZipArchiver::Open(entry_ref* archive, BMessage* request)
 		fArchiveRef = *archive;
 		fArchivePath.SetTo(archive);
 	}
+	DropJoinedCopy();
+	fSplitSet = false;
+	fEncrypted = fPasswordRequired = false;
+	// A split archive is listed from its last volume, whichever volume was named.
+	std::string listed;
+	status_t volumes = ListedArchive(listed);
+	if (volumes != RESULT_DONE)
+		return volumes;
+	fToolArchive = listed;
 	std::vector<BString> patterns = RequestPatterns(*this, request, UnzipMemberPattern, true);
+	fToolArchive.clear();
+	FindEncryptedMembers(listed);
 	fPipeMgr.FlushArgs();
-	fPipeMgr << fUnzipPath << "-v" << "-q" << UnzipArchiveOperand(fArchivePath.Path());
+	fPipeMgr << fUnzipPath << "-v" << "-q" << UnzipArchiveOperand(listed.c_str());
 	for (const BString& pattern : patterns)
 		fPipeMgr << pattern;
 
@@ -105,6 +116,17 @@ status_t ZipArchiver::Open(entry_ref* archive, BMessage* request)
 	result = JudgeUnzipEnd(*this, result, exitStatus);
 	if (result == RESULT_DONE && listing != RESULT_DONE)
 		result = listing;
+	// unzip warns that it lists the last volume of a multi-part archive: a set whose other
+	// volumes are to be found.
+	if (!fSplitSet
+		&& strstr(ErrorText(), "claims to be last disk of a multi-part archive") != nullptr) {
+		fSplitSet = true;
+		status_t checked = CheckVolumes(listed);
+		if (checked != RESULT_DONE)
+			return checked;
+	}
+	if (fSplitSet && result == RESULT_DONE)
+		ClearErrorText();
 	return result;
 }
 

@@ -1,6 +1,7 @@
 #include "ZipArchiver.h"
 #include "ZipMenu.h"
 #include "ZipNames.h"
+#include "ZipVolumes.h"
 #include "UnzipRun.h"
 
 #include "ArchiveLock.h"
@@ -9,6 +10,7 @@
 #include "Requests.h"
 #include "SettingsMenu.h"
 #include "ToolRun.h"
+#include "VolumeFiles.h"
 #include "WorkCopy.h"
 
 #include <string.h>
@@ -72,7 +74,21 @@ status_t ZipArchiver::Add(bool creating, const char* folder, BMessage* files, BM
 	BMessenger* progress, volatile bool* cancel)
 {
 	status_t checked = CheckAdd(*this, creating, files);
+	if (checked == RESULT_DONE)
+		checked = RefuseSplitSet();
 	if (checked != RESULT_DONE)
+		return checked;
+	// The password reads encrypted members (through 7za); zip would take one for new members
+	// only in its argument list, where any local user can read it. Members added without the
+	// encryption the user asked for would be a secret left open.
+	if (Password().Length() > 0) {
+		ReadErrorText(*this, "zip: members are not added encrypted: zip takes a password only "
+			"in its argument list, where other users can read it; add without a password\n");
+		return RESULT_NOT_SUPPORTED;
+	}
+	// A "volume size" makes a new split archive (zip -s), which zip cannot do while it adds.
+	int64 volumeSize = RequestedVolumeSize(files);
+	if ((checked = CheckNewVolumes(volumeSize, creating)) != RESULT_DONE)
 		return checked;
 	ArchiveLock lock(*this, cancel);
 	if (lock.Result() != RESULT_DONE)
@@ -86,6 +102,8 @@ status_t ZipArchiver::Add(bool creating, const char* folder, BMessage* files, BM
 	fPipeMgr << fZipPath << "-y" << ZipLevelSwitch(fSettingsMenu);
 	if (IsMarked(fSettingsMenu, ZIP_RECURSE))
 		fPipeMgr << "-r";
+	if (volumeSize > 0)
+		fPipeMgr << "-s" << ZipSplitSize(volumeSize).c_str();
 	fPipeMgr << work.Path();
 	AppendPaths(fPipeMgr, files, ZipFileArgument);
 	if (folder != nullptr)
@@ -106,7 +124,11 @@ status_t ZipArchiver::Add(bool creating, const char* folder, BMessage* files, BM
 	// output.
 	if (result == RESULT_DONE && parsed != RESULT_DONE)
 		result = parsed;
-	result = work.Finish(*this, result, cancel);
+	if (volumeSize > 0 && result == RESULT_DONE) {
+		ReplaceInErrorText(work.Path(), fArchivePath.Path());
+		result = PlaceNewVolumes(work, cancel);
+	} else
+		result = work.Finish(*this, result, cancel);
 	if (result == RESULT_DONE && added != nullptr) {
 		const char* path;
 		for (int32 i = 0; reported.FindString("path", i, &path) == B_OK; i++)
@@ -144,6 +166,8 @@ status_t ZipArchiver::Delete(char*& report, BMessage* request, BMessenger* progr
 	volatile bool* cancel)
 {
 	status_t checked = CheckDelete(*this, request, report);
+	if (checked == RESULT_DONE)
+		checked = RefuseSplitSet();
 	if (checked != RESULT_DONE)
 		return checked;
 	ArchiveLock lock(*this, cancel);

@@ -60,3 +60,11 @@ void ZipContractTest::SetMark(const char* label, bool marked)
 	item->SetMarked(marked);
 }
 
+
+status_t ExtractWhole(Archiver* addon, const std::string& folder)
+{
+	MakeDirs(folder);
+	entry_ref destination = RefFor(folder);
+	ProgressRecorder progress;
+	return addon->Extract(&destination, nullptr, progress.Messenger(), nullptr);
+}

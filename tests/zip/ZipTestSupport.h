@@ -39,6 +39,9 @@ protected:
 
 typedef std::vector<std::string> Args;
 
+// Extracts the whole archive with progress into folder, made anew.
+status_t ExtractWhole(Archiver* addon, const std::string& folder);
+
 // The time_t of a local date and time, as zip stores and unzip prints it.
 
 #endif

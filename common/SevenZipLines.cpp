@@ -1,4 +1,4 @@
-#include "z7Lines.h"
+#include "SevenZipLines.h"
 
 #include "Requests.h"
 

@@ -2,8 +2,8 @@
 // member, a wrong password or a cancel leaves the user's file with broken content. So before
 // an extraction that may overwrite, the user's files that members will replace are copied
 // aside, and put back as they were when the extraction does not succeed.
-#ifndef _Z7_KEPT_FILES_H
-#define _Z7_KEPT_FILES_H
+#ifndef _KEPT_FILES_H
+#define _KEPT_FILES_H
 
 #include <List.h>
 #include <Message.h>

@@ -1,4 +1,4 @@
-#include "z7KeptFiles.h"
+#include "KeptFiles.h"
 
 #include "FileTree.h"
 

@@ -1,6 +1,7 @@
-// Reading 7za's output lines, and naming members and files for it.
-#ifndef _Z7_LINES_H
-#define _Z7_LINES_H
+// Reading 7za's output lines (prefixes, member paths, waiting for the next line with an eye on
+// the cancel flag), and naming members and files for it.
+#ifndef _SEVEN_ZIP_LINES_H
+#define _SEVEN_ZIP_LINES_H
 
 #include <PipeMgr.h>
 #include <String.h>
