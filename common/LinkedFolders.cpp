@@ -8,6 +8,8 @@
 #include <Archiver.h>
 #include <List.h>
 
+#include <dirent.h>
+#include <string.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -109,6 +111,22 @@ std::string RefusedThroughLinkText(const char* tool, const std::vector<std::stri
 		text += std::string(tool) + ": not extracted, its path leads outside the destination: "
 			+ name + "\n";
 	return text;
+}
+
+bool HoldsNothing(const std::string& folder)
+{
+	DIR* dir = opendir(folder.c_str());
+	if (dir == nullptr)
+		return false;
+	bool empty = true;
+	while (dirent* entry = readdir(dir)) {
+		if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0) {
+			empty = false;
+			break;
+		}
+	}
+	closedir(dir);
+	return empty;
 }
 
 bool RefuseMembersThroughLinks(const std::string& destination, BMessage*& request,

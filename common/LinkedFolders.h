@@ -19,6 +19,9 @@ class BMessage;
 // that leads out of the destination.
 bool LeadsThroughLink(const std::string& destination, const std::string& path);
 
+// Whether the folder holds no entry at all (so no link either); false when it cannot be read.
+bool HoldsNothing(const std::string& folder);
+
 // Whether any of the folders (member folders, without their trailing "/") leads out so.
 bool AnyThroughLink(const std::string& destination, const std::set<std::string>& folders);
 

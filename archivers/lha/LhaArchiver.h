@@ -112,6 +112,10 @@ private:
 	status_t CountCheckedByLhasa(int32 listed);
 	status_t SizeCheckedByListing(const BList& entries, int32 from);
 	status_t CurrentListing(BList& fresh, const BList*& listing);
+	// Extract once the members through links in the destination are left out; listing is
+	// the current listing where that check made it (in fresh), else null.
+	status_t ExtractChecked(const BPath& destination, BMessage* request, BMessenger* progress,
+		volatile bool* cancel, BList& fresh, const BList* listing);
 	// With staged, a member lhasa cannot name alone goes there (as listed) instead of being
 	// refused.
 	status_t ExactMembers(const BMessage* request, bool folderEntries,

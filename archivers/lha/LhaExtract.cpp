@@ -7,6 +7,7 @@
 #include "LhaLines.h"
 #include "LhaListing.h"
 #include "LhaNames.h"
+#include "LinkedFolders.h"
 #include "PipeMgr.h"
 #include "Progress.h"
 #include "Requests.h"
@@ -20,6 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <set>
 #include <tuple>
 
@@ -73,18 +75,51 @@ status_t LhaArchiver::Extract(entry_ref* destination, BMessage* request, BMessen
 	status_t checked = CheckExtract(*this, destination, request, progress);
 	if (checked != RESULT_DONE)
 		return checked;
+	// Both programs write through a link that stands in the destination where a member's
+	// folder goes: such members are left out (and named), the others extracted. A destination
+	// that holds nothing holds no link, and needs no listing for it.
+	BPath destinationPath(destination);
+	BMessage narrowed;
+	std::vector<std::string> refused;
+	LhaEntries fresh;
+	const BList* listing = nullptr;
+	if (!HoldsNothing(destinationPath.Path())) {
+		const BList* known = &fEntriesList;
+		if (request == nullptr) {
+			status_t listed = CurrentListing(fresh.List(), listing);
+			if (listed != RESULT_DONE)
+				return listed;
+			known = listing;
+		}
+		bool any = RefuseMembersThroughLinks(destinationPath.Path(), request, narrowed, *known,
+			refused);
+		if (any && request == nullptr && !refused.empty()) {
+			// A whole extraction becomes one of every member but those.
+			for (const std::string& path : ListedPaths(*known))
+				if (std::find(refused.begin(), refused.end(), path) == refused.end())
+					narrowed.AddString("path", path.c_str());
+			request = &narrowed;
+			any = !narrowed.IsEmpty();
+		}
+		if (!any)
+			return ReportRefusedMembers(*this, "lha", refused, RESULT_DONE);
+	}
+	return ReportRefusedMembers(*this, "lha", refused,
+		ExtractChecked(destinationPath, request, progress, cancel, fresh.List(), listing));
+}
 
+status_t LhaArchiver::ExtractChecked(const BPath& destinationPath, BMessage* request,
+	BMessenger* progress, volatile bool* cancel, BList& fresh, const BList* listing)
+{
 	// A request needs the listing, for the members it stands for. So does jlha, whose written
 	// data is checked against the listed CRCs; lhasa checks them itself, so a whole extraction
 	// with it lists nothing first.
 	bool lhasa = ReadsWithLhasa();
-	LhaEntries fresh;
-	const BList* listing = nullptr;
 	std::vector<std::string> members;
 	std::vector<std::string> staged;
 	fWanted.clear();
 	if (request != nullptr || !lhasa) {
-		status_t listed = CurrentListing(fresh.List(), listing);
+		status_t listed = listing != nullptr ? RESULT_DONE : CurrentListing(fresh, listing);
 		if (listed == RESULT_DONE && request != nullptr)
 			listed = ExactMembers(request, false, members, *listing, &staged);
 		if (listed != RESULT_DONE)
@@ -98,7 +133,6 @@ status_t LhaArchiver::Extract(entry_ref* destination, BMessage* request, BMessen
 			want_every_file(*listing, fWanted);
 	}
 
-	BPath destinationPath(destination);
 	// A folder may stand for more members than one command line holds: they go in batches.
 	std::vector<std::vector<std::string>> batches = in_batches(members,
 		strlen(ReaderPath()) + strlen(destinationPath.Path()) + strlen(fArchivePath.Path()));
