@@ -9,8 +9,11 @@
 #include "Json.h"
 #include "ListingTable.h"
 #include "MenuSettings.h"
+#include "OwnFolder.h"
 #include "Printable.h"
+#include "ScratchName.h"
 #include "Status.h"
+#include "StatusText.h"
 #include "ToolTable.h"
 
 #include <Path.h>
@@ -79,62 +82,9 @@ bool IsEmptyFolder(const std::string& path)
 	return empty;
 }
 
-// A name beside the archive, free now, ending with the archive's own name so that every tool
-// sees the extension it expects.
-std::string ScratchNameFor(const std::string& archive)
-{
-	size_t slash = archive.find_last_of('/');
-	std::string folder = archive.substr(0, slash + 1);
-	std::string leaf = archive.substr(slash + 1);
-	for (int attempt = 0;; attempt++) {
-		std::string name = folder + ".archive-" + std::to_string(getpid()) + "-"
-			+ std::to_string(attempt) + "-" + leaf;
-		struct stat info;
-		if (lstat(name.c_str(), &info) != 0)
-			return name;
-	}
-}
-
 std::string LeafOf(const std::string& path)
 {
 	return path.substr(path.find_last_of('/') + 1);
-}
-
-bool EndsWithDigits(const std::string& text, size_t from)
-{
-	if (from >= text.size())
-		return false;
-	for (size_t i = from; i < text.size(); i++)
-		if (text[i] < '0' || text[i] > '9')
-			return false;
-	return true;
-}
-
-// The name of the folder an archive is extracted into: its name without the extension and
-// without the number of a volume ("photos.tar.gz", "photos.part1.rar", "photos.7z.001" and
-// "photos.r00" all give "photos").
-std::string FolderNameFor(std::string leaf, const std::string& extension)
-{
-	auto cutLast = [&](bool (*fits)(const std::string&)) {
-		size_t dot = leaf.find_last_of('.');
-		if (dot != std::string::npos && dot > 0 && fits(leaf.substr(dot + 1)))
-			leaf.erase(dot);
-	};
-	// A volume's number: "001", "r00", "z01", "a01", then "part1".
-	cutLast([](const std::string& suffix) {
-		return EndsWithDigits(suffix, 0) || (suffix.size() >= 3 && EndsWithDigits(suffix, 1)
-			&& strchr("rsza", tolower((unsigned char)suffix[0])) != nullptr);
-	});
-	size_t matched = ExtensionMatch(leaf, extension);
-	if (matched > 0 && matched < leaf.size() && leaf[leaf.size() - matched] == '.')
-		leaf.erase(leaf.size() - matched);
-	else
-		cutLast([](const std::string& suffix) { return !suffix.empty(); });
-	cutLast([](const std::string& suffix) {
-		return suffix.size() > 4 && strncasecmp(suffix.c_str(), "part", 4) == 0
-			&& EndsWithDigits(suffix, 4);
-	});
-	return leaf.empty() || leaf[0] == '.' ? "archive" + leaf : leaf;
 }
 
 std::string ReplaceAll(std::string text, const std::string& what, const std::string& with)
@@ -227,37 +177,47 @@ int Session::List()
 		return kExitDone;
 	}
 	if (fInvocation.json) {
-		JsonArrayWriter objects(stdout);
+		// Written piece by piece through one buffer: a listing may hold millions of members.
+		// The text is what JsonArray of JsonObject texts (indent 1) gives.
+		static const auto key = [](const char* name) {
+			return ",\n    " + JsonString(name) + ": ";
+		};
+		static const std::string kPath = "{\n    " + JsonString("path") + ": ",
+			kBase64 = key("pathBase64"), kFolder = key("folder"), kSize = key("size"),
+			kPacked = key("packed"), kDate = key("date"), kTime = key("time"),
+			kMethod = key("method"), kCRC = key("crc");
+		auto text = [](const char* value) { return value != nullptr ? value : ""; };
+		JsonStream out(stdout);
+		std::string path;
 		for (int32 i = 0; i < entries->CountItems(); i++) {
 			auto entry = static_cast<ArchiveEntry*>(entries->ItemAt(i));
-			std::string path = PathOf(entry);
-			JsonObject object;
-			object.AddString("path", path);
+			path = PathOf(entry);
+			out.Raw(i == 0 ? "[\n  " : ",\n  ", 4).Raw(kPath);
 			// A name that is not UTF-8 reads as U+FFFD in "path": its bytes, whole.
-			if (!IsUtf8(path))
-				object.AddString("pathBase64", Base64(path));
-			objects.Add(object.Add("folder", JsonBool(entry->fIsDir))
-				.Add("size", JsonNumberOrNull(entry->fSizeStr))
-				.Add("packed", JsonNumberOrNull(entry->fPackedStr))
-				.AddString("date", entry->fDateStr)
-				.Add("time", std::to_string((long long)entry->fDateTime))
-				.AddString("method", entry->fMethodStr)
-				.AddString("crc", entry->fCRCStr).Text(1));
+			if (!out.String(path.data(), path.size())) {
+				std::string bytes = Base64(path);
+				out.Raw(kBase64).String(bytes.data(), bytes.size());
+			}
+			out.Raw(kFolder).Raw(entry->fIsDir ? "true" : "false", entry->fIsDir ? 4 : 5);
+			out.Raw(kSize).NumberOrNull(entry->fSizeStr);
+			out.Raw(kPacked).NumberOrNull(entry->fPackedStr);
+			out.Raw(kDate).String(text(entry->fDateStr), strlen(text(entry->fDateStr)));
+			out.Raw(kTime).Number((long long)entry->fDateTime);
+			out.Raw(kMethod).String(text(entry->fMethodStr), strlen(text(entry->fMethodStr)));
+			out.Raw(kCRC).String(text(entry->fCRCStr), strlen(text(entry->fCRCStr)));
+			out.Raw("\n  }", 4);
 		}
-		objects.Finish();
-		printf("\n");
+		out.Raw(entries->CountItems() == 0 ? "[]\n" : "\n]\n");
+		out.Flush();
 		return kExitDone;
 	}
 
-	BList columns;
-	for (const char* column : kListingColumnNames)
-		columns.AddItem(const_cast<char*>(column));
-	BList hidden = fArchiver->HiddenColumns(&columns);
+	std::vector<bool> hidden = HiddenListingColumns(fArchiver);
 	// Size, Packed, Ratio, Date, Method, CRC as shown, each where some member fills it in; the
 	// member's path last.
 	std::vector<ListingColumn> shown;
 	for (ListingColumn column : {kSize, kPacked, kRatio, kDate, kMethod, kCRC})
-		if (!hidden.HasItem(kListingColumnNames[column]) && !ColumnIsEmpty(*entries, column))
+		if (!hidden[column] && !ColumnIsEmpty(*entries, column))
 			shown.push_back(column);
 	ListingTable(*entries, shown).Print(stdout);
 	if (fArchiver->PasswordRequired() && !fPasswordGiven)
@@ -299,7 +259,9 @@ int Session::Extract()
 			Printable(destination.c_str()).c_str());
 		return fExit = kExitFailed;
 	}
-	if (!checked && !NothingInTheWay(destination, whole ? nullptr : &members))
+	// Into an empty folder (one made for the archive too) nothing can be in the way.
+	if (!checked && !IsEmptyFolder(destination)
+		&& !NothingInTheWay(destination, whole ? nullptr : &members))
 		return fExit;
 	entry_ref destinationRef;
 	get_ref_for_path(destination.c_str(), &destinationRef);
@@ -335,23 +297,12 @@ std::string Session::DefaultDestination(bool& made)
 {
 	made = false;
 	std::string here = Absolute(".");
-	std::set<std::string> tops;
-	BList* entries = fArchiver->EntriesList();
-	for (int32 i = 0; i < entries->CountItems() && tops.size() < 2; i++) {
-		auto entry = static_cast<ArchiveEntry*>(entries->ItemAt(i));
-		if (entry == nullptr || entry->fPathStr == nullptr)
-			continue;
-		std::string place = MemberPlace(entry->fPathStr);
-		if (!place.empty())
-			tops.insert(place.substr(0, place.find('/')));
-	}
 	// A damaged archive may hold more past what was listed.
-	if (tops.size() < 2 && !fDamaged)
+	if (!NeedsOwnFolder(TopLevelCount(*fArchiver->EntriesList()), fDamaged))
 		return here;
-	std::string base = FolderNameFor(LeafOf(fArchivePath), fArchiver->ArchiveExtension());
 	for (int attempt = 0;; attempt++) {
-		std::string folder = here + "/" + base + (attempt == 0 ? ""
-			: "-" + std::to_string(attempt));
+		std::string folder = OwnFolderName(here, fArchivePath, fArchiver->ArchiveExtension(),
+			attempt);
 		if (mkdir(folder.c_str(), 0777) == 0) {
 			made = true;
 			return folder;
@@ -580,11 +531,18 @@ int Session::Create()
 	return kExitDone;
 }
 
-int Session::Add()
+int Session::Add(bool listed)
 {
-	if (!fArchiver->CanAddFiles())
+	// Unless listed, what the add-on learns only from a listing (an archive it cannot add
+	// to, one it cannot read) is looked into when the add fails.
+	if (!listed)
+		TellArchive();
+	auto cannotAdd = [&]() {
 		return Failed(RESULT_NOT_SUPPORTED, std::string("the ") + fArchiver->ArchiveType()
 			+ " add-on cannot add to this archive", false);
+	};
+	if (!fArchiver->CanAddFiles())
+		return cannotAdd();
 	std::vector<SourceGroup> groups;
 	if (!GroupSources(1, groups))
 		return fExit;
@@ -593,6 +551,23 @@ int Session::Add()
 		[&](BMessenger* progress, volatile bool* cancel) {
 			return AddGroups(groups, 0, count, progress, cancel);
 		});
+	if (!listed && result != RESULT_DONE && result != RESULT_CANCELLED && count == 0) {
+		// Nothing was added (a failed change leaves the archive as it was): the listing tells
+		// whether the archive itself is the cause, as it would have told before the add.
+		std::string toolText = fArchiver->ErrorText();
+		if (!OpenArchive()) {
+			if (ReportedAsEncrypted(fOpenResult))
+				return fExit;
+			return Failed(fOpenResult, "cannot read "
+				+ Printable(fInvocation.operands.front().c_str()));
+		}
+		if (!fArchiver->CanAddFiles())
+			return cannotAdd();
+		Interrupts::HoldIfLeaving();
+		int status = ReportFailure(result);
+		ReportToolText(toolText.c_str());
+		return status;
+	}
 	if (result != RESULT_DONE)
 		return Failed(result);
 	ReportWarnings();

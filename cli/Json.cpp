@@ -3,6 +3,7 @@
 #include "Printable.h"
 
 #include <stdio.h>
+#include <string.h>
 
 namespace {
 
@@ -22,29 +23,140 @@ std::string Pad(int indent)
 
 }	// namespace
 
-std::string JsonString(const std::string& text)
+namespace {
+
+// The bytes a JSON string holds as they are: printable ASCII but the quote and the backslash.
+struct PlainBytes {
+	bool plain[256];
+	PlainBytes()
+	{
+		for (int c = 0; c < 256; c++)
+			plain[c] = c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
+	}
+};
+const PlainBytes kPlain;
+
+}	// namespace
+
+namespace {
+
+const char kHex[] = "0123456789abcdef";
+
+// Writes the string's text at out, which has room for 6 * length + 2 bytes; returns its end.
+char* WriteJsonString(char* out, const char* text, size_t length, bool& whole)
 {
-	std::string out = "\"";
-	for (size_t i = 0; i < text.size();) {
-		unsigned char c = (unsigned char)text[i];
+	const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
+	whole = true;
+	*out++ = '"';
+	for (size_t i = 0; i < length;) {
+		unsigned char c = bytes[i];
+		if (kPlain.plain[c]) {
+			*out++ = (char)c;
+			i++;
+			continue;
+		}
+		unsigned codePoint;
 		if (c == '"' || c == '\\') {
-			out += '\\';
-			out += (char)c;
+			*out++ = '\\';
+			*out++ = (char)c;
 			i++;
 		} else if (c < 0x20 || c == 0x7f) {
-			char escaped[8];
-			snprintf(escaped, sizeof(escaped), "\\u%04x", c);
-			out += escaped;
+			const char escaped[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+			memcpy(out, escaped, sizeof(escaped));
+			out += sizeof(escaped);
 			i++;
-		} else if (size_t length = Utf8Length(text, i)) {
-			out.append(text, i, length);
-			i += length;
+		} else if (int sequence = Utf8SequenceAt(bytes + i, codePoint)) {
+			memcpy(out, text + i, sequence);
+			out += sequence;
+			i += sequence;
 		} else {
-			out += "\\ufffd";
+			memcpy(out, "\\ufffd", 6);
+			out += 6;
+			whole = false;
 			i++;
 		}
 	}
-	return out + "\"";
+	*out++ = '"';
+	return out;
+}
+
+// The decimal digits of value, ending at end: their start.
+char* WriteNumber(char* end, long long value)
+{
+	char* at = end;
+	unsigned long long magnitude = value < 0 ? 0ULL - (unsigned long long)value
+		: (unsigned long long)value;
+	do
+		*--at = (char)('0' + magnitude % 10);
+	while ((magnitude /= 10) != 0);
+	if (value < 0)
+		*--at = '-';
+	return at;
+}
+
+// The length of what JsonNumberOrNull keeps of text, with its start; 0 for "null".
+size_t NumberPart(const char* text, const char*& start)
+{
+	size_t length = 0;
+	for (; text != nullptr && text[length] != '\0'; length++)
+		if (text[length] < '0' || text[length] > '9' || length == 18)
+			return 0;
+	if (length == 0)
+		return 0;
+	size_t skip = 0;
+	while (skip + 1 < length && text[skip] == '0')
+		skip++;
+	start = text + skip;
+	return length - skip;
+}
+
+}	// namespace
+
+bool AppendJsonString(std::string& out, const char* text, size_t length)
+{
+	const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
+	bool whole = true;
+	out += '"';
+	for (size_t i = 0; i < length;) {
+		// The run of bytes that stand as they are, appended at once.
+		size_t plain = i;
+		while (plain < length && kPlain.plain[bytes[plain]])
+			plain++;
+		if (plain > i) {
+			out.append(text + i, plain - i);
+			i = plain;
+			if (i == length)
+				break;
+		}
+		unsigned char c = bytes[i];
+		unsigned codePoint;
+		if (c == '"' || c == '\\') {
+			const char escaped[] = {'\\', (char)c};
+			out.append(escaped, 2);
+			i++;
+		} else if (c < 0x20 || c == 0x7f) {
+			const char escaped[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+			out.append(escaped, sizeof(escaped));
+			i++;
+		} else if (int sequence = Utf8SequenceAt(bytes + i, codePoint)) {
+			out.append(text + i, sequence);
+			i += sequence;
+		} else {
+			out.append("\\ufffd", 6);
+			whole = false;
+			i++;
+		}
+	}
+	out += '"';
+	return whole;
+}
+
+std::string JsonString(const std::string& text)
+{
+	std::string out;
+	out.reserve(text.size() + 2);
+	AppendJsonString(out, text.data(), text.size());
+	return out;
 }
 
 bool IsUtf8(const std::string& text)
@@ -77,15 +189,23 @@ std::string Base64(const std::string& bytes)
 	return out;
 }
 
+void AppendJsonNumberOrNull(std::string& out, const char* text)
+{
+	const char* start = nullptr;
+	size_t length = NumberPart(text, start);
+	if (length == 0)
+		out += "null";
+	else
+		out.append(start, length);
+}
+
 std::string JsonNumberOrNull(const std::string& text)
 {
-	if (text.empty() || text.size() > 18)
+	if (text.find('\0') != std::string::npos)
 		return "null";
-	for (char c : text)
-		if (c < '0' || c > '9')
-			return "null";
-	size_t start = text.find_first_not_of('0');
-	return start == std::string::npos ? "0" : text.substr(start);
+	std::string out;
+	AppendJsonNumberOrNull(out, text.c_str());
+	return out;
 }
 
 std::string JsonBool(bool value)
@@ -131,11 +251,79 @@ std::string JsonArray(const std::vector<std::string>& values, int indent)
 void JsonArrayWriter::Add(const std::string& value)
 {
 	fputs(fEmpty ? "[\n" : ",\n", fOut);
-	fputs((Pad(fIndent + 1) + value).c_str(), fOut);
+	for (int i = 0; i <= fIndent; i++)
+		fputs("  ", fOut);
+	fwrite(value.data(), 1, value.size(), fOut);
 	fEmpty = false;
 }
 
 void JsonArrayWriter::Finish()
 {
 	fputs(fEmpty ? "[]" : ("\n" + Pad(fIndent) + "]").c_str(), fOut);
+}
+
+JsonStream::JsonStream(FILE* out)
+	: fOut(out),
+	  fBuffer(1 << 16)
+{
+}
+
+JsonStream::~JsonStream()
+{
+	Flush();
+}
+
+void JsonStream::Flush()
+{
+	if (fUsed > 0)
+		fwrite(fBuffer.data(), 1, fUsed, fOut);
+	fUsed = 0;
+}
+
+char* JsonStream::Room(size_t size)
+{
+	if (fUsed + size > fBuffer.size())
+		Flush();
+	return size <= fBuffer.size() ? fBuffer.data() + fUsed : nullptr;
+}
+
+JsonStream& JsonStream::Raw(const char* text, size_t length)
+{
+	char* at = Room(length);
+	if (at == nullptr) {
+		fwrite(text, 1, length, fOut);
+		return *this;
+	}
+	memcpy(at, text, length);
+	fUsed += length;
+	return *this;
+}
+
+bool JsonStream::String(const char* text, size_t length)
+{
+	char* at = length < fBuffer.size() / 6 ? Room(6 * length + 2) : nullptr;
+	if (at == nullptr) {
+		std::string out;
+		bool whole = AppendJsonString(out, text, length);
+		Raw(out);
+		return whole;
+	}
+	bool whole;
+	fUsed = WriteJsonString(at, text, length, whole) - fBuffer.data();
+	return whole;
+}
+
+JsonStream& JsonStream::NumberOrNull(const char* text)
+{
+	const char* start = nullptr;
+	size_t length = NumberPart(text, start);
+	return length == 0 ? Raw("null", 4) : Raw(start, length);
+}
+
+JsonStream& JsonStream::Number(long long value)
+{
+	char digits[24];
+	char* end = digits + sizeof(digits);
+	char* at = WriteNumber(end, value);
+	return Raw(at, end - at);
 }

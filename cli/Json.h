@@ -28,6 +28,42 @@ private:
 	std::vector<std::pair<std::string, std::string>> fFields;
 };
 
+// JSON text written through a buffer of its own: each piece is copied in place, with no
+// allocation, for the many objects of a long listing. What is buffered goes out by Flush and
+// at the end.
+class JsonStream {
+public:
+	explicit JsonStream(FILE* out);
+	~JsonStream();
+	JsonStream(const JsonStream&) = delete;
+	JsonStream& operator=(const JsonStream&) = delete;
+
+	JsonStream& Raw(const char* text, size_t length);
+	JsonStream& Raw(const std::string& text) { return Raw(text.data(), text.size()); }
+	// The text as JsonString gives it; false when a byte of it is not part of a UTF-8
+	// character.
+	bool String(const char* text, size_t length);
+	// What JsonNumberOrNull gives (text may be null: then "null").
+	JsonStream& NumberOrNull(const char* text);
+	JsonStream& Number(long long value);
+	void Flush();
+
+private:
+	// Room for size more bytes, flushing first where needed; null when it is more than the
+	// buffer holds.
+	char* Room(size_t size);
+
+	FILE* fOut;
+	std::vector<char> fBuffer;
+	size_t fUsed = 0;
+};
+
+// Appends text as JsonString gives it; false when a byte of it is not part of a UTF-8
+// character (it became U+FFFD).
+bool AppendJsonString(std::string& out, const char* text, size_t length);
+// Appends what JsonNumberOrNull gives (text may be null: then "null").
+void AppendJsonNumberOrNull(std::string& out, const char* text);
+
 // An array of JSON values, one per line.
 std::string JsonArray(const std::vector<std::string>& values, int indent = 0);
 

@@ -12,8 +12,6 @@
 #include <algorithm>
 #include <charconv>
 
-const char* const kListingColumnNames[kColumnCount] = {"Name", "Size", "Packed", "Ratio", "Path",
-	"Date", "Method", "CRC"};
 
 namespace {
 

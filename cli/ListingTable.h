@@ -3,6 +3,8 @@
 #ifndef _LISTING_TABLE_H
 #define _LISTING_TABLE_H
 
+#include "ListingColumns.h"
+
 #include <List.h>
 
 #include <stdio.h>
@@ -12,10 +14,6 @@
 
 class ArchiveEntry;
 
-// The host's listing columns, in the order the add-ons' HiddenColumns answers count them.
-enum ListingColumn { kName, kSize, kPacked, kRatio, kPath, kDate, kMethod, kCRC,
-	kColumnCount };
-extern const char* const kListingColumnNames[kColumnCount];
 
 // The packed size as a share of the size ("12%"), where both are numbers: its length, the text
 // in text ("" where there is none).

@@ -1,4 +1,5 @@
 // archive: a command-line host for the archive add-ons.
+#include "AddonFolder.h"
 #include "CommandLine.h"
 #include "Help.h"
 #include "Interrupts.h"
@@ -12,31 +13,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-// The add-ons' folder, found from the command's own place: PREFIX/lib/archive/addons for an
-// installed PREFIX/bin/archive, else build/addons for build/bin/archive.
-std::string DefaultAddonFolder()
-{
-	char self[PATH_MAX];
-	ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
-	if (length <= 0)
-		return "addons";
-	std::string path(self, length);
-	std::string bin = path.substr(0, path.find_last_of('/') + 1);
 #ifdef ARCHIVE_INSTALLED_ADDONS
-	std::string installed = bin + ARCHIVE_INSTALLED_ADDONS;
-	char real[PATH_MAX];
-	struct stat info;
-	if (realpath(installed.c_str(), real) != nullptr && stat(real, &info) == 0
-		&& S_ISDIR(info.st_mode))
-		return real;
+static const char* const kInstalledAddons = ARCHIVE_INSTALLED_ADDONS;
+#else
+static const char* const kInstalledAddons = nullptr;
 #endif
-	std::string top = bin.substr(0, bin.find_last_of('/', bin.size() - 2) + 1);
-	return top + "addons";
-}
-
-}	// namespace
 
 int main(int argc, char** argv)
 {
@@ -60,7 +41,7 @@ int main(int argc, char** argv)
 		fputs(HelpText(invocation.command).c_str(), stdout);
 		return kExitDone;
 	}
-	std::string addons = invocation.addonsFolder.empty() ? DefaultAddonFolder()
+	std::string addons = invocation.addonsFolder.empty() ? DefaultAddonFolder(kInstalledAddons)
 		: invocation.addonsFolder;
 	int status;
 	{

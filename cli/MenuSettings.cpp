@@ -229,3 +229,21 @@ std::string MenuJson(const BMenu* menu, const char* typeName)
 	return JsonObject().AddString("format", typeName).Add("menus", JsonArray(submenus, 1))
 		.Text() + "\n";
 }
+
+bool SettingsDecideOverwriting(const std::vector<std::string>& settings)
+{
+	static const char* const kWords[] = {"overwrite", "existing", "update", "freshen",
+		"rename"};
+	for (const std::string& setting : settings) {
+		std::string lower;
+		for (char c : setting)
+			lower += (char)tolower((unsigned char)c);
+		// "SUBMENU/ITEM=off" switches a choice off: that decides nothing.
+		if (lower.size() > 4 && lower.compare(lower.size() - 4, 4, "=off") == 0)
+			continue;
+		for (const char* word : kWords)
+			if (lower.find(word) != std::string::npos)
+				return true;
+	}
+	return false;
+}

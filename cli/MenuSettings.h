@@ -6,6 +6,7 @@
 #include <Menu.h>
 
 #include <string>
+#include <vector>
 
 // False with a message when the setting names no item or gives the wrong kind of value. An
 // item is found by its label, or by its label without the note in brackets at its end
@@ -21,5 +22,9 @@ bool ApplyLevel(BMenu* menu, int level, std::string& error);
 // The menu with its marks, for people; "no settings" when there is no menu.
 std::string MenuText(const BMenu* menu, const char* typeName);
 std::string MenuJson(const BMenu* menu, const char* typeName);
+// Whether one of the user's --set choices is about files that exist ("Never overwrite existing
+// files", "Update files", "Freshen", "Always overwrite", "Rename"): then the format's tool
+// decides, and the command does not refuse.
+bool SettingsDecideOverwriting(const std::vector<std::string>& settings);
 
 #endif

@@ -2,6 +2,7 @@
 
 #include "ArchiverCodes.h"
 #include "Printable.h"
+#include "ProgressFields.h"
 
 #include <stdio.h>
 #include <algorithm>
@@ -91,27 +92,25 @@ int ProgressView::Done() const
 
 void ProgressView::MessageReceived(BMessage* message)
 {
-	if (message->what != MSG_PROGRESS) {
+	ProgressFields fields;
+	if (!ReadProgressFields(message, fields)) {
 		BLooper::MessageReceived(message);
 		return;
 	}
 	{
 		std::lock_guard<std::mutex> lock(fLock);
-		float delta = 0;
-		if (message->FindFloat("delta", &delta) == B_OK)
-			fDone += delta;
+		fDone += fields.delta;
 		fMessages++;
-		const char* text = nullptr;
-		if (message->FindString("text", &text) == B_OK && text != nullptr)
-			fCurrent = Printable(text);
-		const char* error = nullptr;
-		if (fMode != kQuiet && message->FindString("error", &error) == B_OK && error && *error) {
+		if (fields.text != nullptr)
+			fCurrent = Printable(fields.text);
+		if (fMode != kQuiet && fields.error != nullptr) {
 			if (fMode == kBar && fDrawn)
 				fputs("\r\033[K", stderr);
-			fprintf(stderr, "archive: %s: %s\n", fCurrent.c_str(), Printable(error).c_str());
+			fprintf(stderr, "archive: %s: %s\n", fCurrent.c_str(),
+				Printable(fields.error).c_str());
 			fDrawn = false;
 		}
-		if (fMode == kLines && text != nullptr) {
+		if (fMode == kLines && fields.text != nullptr) {
 			if (fTotal > 0)
 				fprintf(stderr, "%s %s (%d/%d)\n", fVerb.c_str(), fCurrent.c_str(),
 					(int)(fDone + 0.5f), fTotal);
@@ -122,8 +121,7 @@ void ProgressView::MessageReceived(BMessage* message)
 		} else if (fMode == kBar)
 			Draw(false);
 	}
-	BMessage reply(MSG_PROGRESS_REPLY);
-	message->SendReply(&reply);
+	AnswerProgress(message);
 }
 
 // Called with the lock held. At most ten redraws a second, so a fast tool is not slowed.

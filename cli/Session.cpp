@@ -66,7 +66,18 @@ int Session::Run()
 		return Failed(RESULT_ARCHIVE_MISSING, archive + " is not a file", false);
 	if (!ChooseForExisting() || !Prepare())
 		return fExit;
-	if (!OpenArchive()) {
+	// An add needs nothing of the listing: the add-on is only told the archive, where the
+	// format's tool itself refuses to change a damaged one. An add-on that works on a form of
+	// the archive in the temporary folder makes that form when it lists.
+	if (command == "add" && !fArchiver->NeedsTempDirectory()
+		&& ChangeRefusesDamage(fArchiver->ArchiveType()))
+		return Add(false);
+	// Named members are looked for with a listing of those names alone, where the add-on can
+	// make one; a name it does not show as a file (a folder, a typing mistake) takes the whole
+	// listing, as does every other command.
+	bool named = (command == "delete" || command == "extract")
+		&& fInvocation.operands.size() > 1 && OpenNamed();
+	if (!named && !OpenArchive()) {
 		if (ReportedAsEncrypted(fOpenResult))
 			return fExit;
 		// A damaged archive lists what the add-on could read before the failure, so that the
@@ -94,7 +105,7 @@ int Session::Run()
 	if (command == "test")
 		return Test();
 	if (command == "add")
-		return Add();
+		return Add(true);
 	if (command == "delete")
 		return Delete();
 	return Comment();
@@ -248,6 +259,32 @@ bool Session::OpenArchive()
 	}
 }
 
+void Session::TellArchive()
+{
+	fArchiver->fArchiveRef = fArchiveRef;
+	fArchiver->fArchivePath.SetTo(&fArchiveRef);
+}
+
+bool Session::OpenNamed()
+{
+	if (!fArchiver->CanPartiallyOpen())
+		return false;
+	std::vector<std::string> names(fInvocation.operands.begin() + 1, fInvocation.operands.end());
+	BMessage request('list');
+	for (const std::string& name : names)
+		request.AddString("path", name.c_str());
+	fArchiver->ClearEntries();
+	fArchiver->ClearErrorText();
+	if (fArchiver->Open(&fArchiveRef, &request) != RESULT_DONE)
+		return false;
+	std::set<std::string> files = ListedFiles();
+	for (const std::string& name : names)
+		if (files.count(name) == 0)
+			return false;
+	fOpenResult = RESULT_DONE;
+	return true;
+}
+
 // Every path exists, so that no tool runs on a typing mistake, and no two are stored under one
 // name. With -C each path is named relative to that folder (an absolute one must lie inside
 // it); without, each is named by its last component from its parent folder, and the paths are
@@ -399,8 +436,7 @@ int Session::FileCount() const
 	return count;
 }
 
-// The members of the request that are files: the count the progress shows.
-int Session::FileCountOf(const std::vector<std::string>& members) const
+std::set<std::string> Session::ListedFiles() const
 {
 	std::set<std::string> files;
 	BList* entries = fArchiver->EntriesList();
@@ -409,6 +445,13 @@ int Session::FileCountOf(const std::vector<std::string>& members) const
 		if (entry != nullptr && !entry->fIsDir && entry->fPathStr != nullptr)
 			files.insert(entry->fPathStr);
 	}
+	return files;
+}
+
+// The members of the request that are files: the count the progress shows.
+int Session::FileCountOf(const std::vector<std::string>& members) const
+{
+	std::set<std::string> files = ListedFiles();
 	int count = 0;
 	for (const std::string& member : members)
 		count += (int)files.count(member);
@@ -419,9 +462,8 @@ int Session::FileCountOf(const std::vector<std::string>& members) const
 // tool does not know would otherwise pass unnoticed, since the tools' extraction output is all
 // an add-on reads. members gets the request: each name as listed, a folder (named with or
 // without its "/") replaced by its own entry, if listed, and every listed member below it,
-// since not every tool takes a folder's name for its content (unzip and zip do not). A tool
-// that does (GNU tar) credits a member to the first name that matches it and calls the other
-// names not found, so the request goes in reverse name order: members before their folders.
+// since not every tool takes a folder's name for its content (unzip and zip do not); members
+// before their folders.
 bool Session::CheckMembers(size_t firstOperand, std::vector<std::string>& members)
 {
 	BList* entries = fArchiver->EntriesList();
@@ -459,7 +501,7 @@ bool Session::CheckMembers(size_t firstOperand, std::vector<std::string>& member
 			return false;
 		}
 	}
-	std::sort(members.rbegin(), members.rend());
+	MembersBeforeFolders(members);
 	return true;
 }
 

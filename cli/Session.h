@@ -12,6 +12,7 @@
 #include <Entry.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,8 @@ private:
 	int Extract();
 	int Test();
 	int Create();
-	int Add();
+	// listed: the archive was opened (listed) first.
+	int Add(bool listed);
 	int Delete();
 	int Comment();
 	int Settings();
@@ -41,6 +43,12 @@ private:
 	// Lists the archive; false with the add-on's status in fOpenResult (nothing reported yet).
 	// An archive whose names are encrypted asks for the password on a terminal.
 	bool OpenArchive();
+	// Lists only the members named after the archive, where the add-on lists a request alone;
+	// true when each of them is listed as a file (the listing then holds what the checks of
+	// named members need), else false and the whole listing is to be made.
+	bool OpenNamed();
+	// Tells the add-on the archive without listing it, as Open would first.
+	void TellArchive();
 	// On a terminal, asks for the password the archive needs when none was given; false only
 	// when asking failed (reported).
 	bool AskPasswordIfNeeded();
@@ -91,6 +99,8 @@ private:
 	std::string Absolute(const std::string& path) const;
 	int FileCount() const;
 	int FileCountOf(const std::vector<std::string>& members) const;
+	// The paths of the listed members that are not folders.
+	std::set<std::string> ListedFiles() const;
 
 	const Invocation& fInvocation;
 	std::string fAddonsFolder;

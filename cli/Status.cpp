@@ -14,19 +14,6 @@ int ExitStatusFor(status_t result)
 	return kExitFailed;
 }
 
-std::string StatusCode(status_t result)
-{
-	uint32 value = (uint32)result;
-	std::string code;
-	for (int shift = 24; shift >= 0; shift -= 8) {
-		char c = (char)((value >> shift) & 0xff);
-		if (c < 0x20 || c > 0x7e)
-			return std::to_string((int32)result);
-		code += c;
-	}
-	return code;
-}
-
 int ReportFailure(status_t result, const std::string& detail)
 {
 	fprintf(stderr, "archive: %s (%s)%s%s\n", ResultText(result), StatusCode(result).c_str(),

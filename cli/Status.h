@@ -2,6 +2,8 @@
 #ifndef _STATUS_H
 #define _STATUS_H
 
+#include "StatusText.h"
+
 #include <SupportDefs.h>
 
 #include <string>
@@ -15,8 +17,6 @@ enum {
 
 // 0 for RESULT_DONE, 130 for RESULT_CANCELLED, 1 for any other status.
 int ExitStatusFor(status_t result);
-// The code as its four characters ("errf"), or as a number when it is not one.
-std::string StatusCode(status_t result);
 // "archive: errors found (errf)", then ": detail" when given; returns the exit status.
 int ReportFailure(status_t result, const std::string& detail = "");
 // Lines of a tool's error text, indented under the failure line.

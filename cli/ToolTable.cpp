@@ -1,6 +1,7 @@
 #include "ToolTable.h"
 
 #include <map>
+#include <set>
 
 std::vector<std::string> ToolsOfFormat(const std::string& typeName)
 {
@@ -39,4 +40,11 @@ const char* PackageOfTool(const std::string& tool)
 	};
 	auto found = packages.find(tool);
 	return found == packages.end() ? nullptr : found->second;
+}
+
+bool ChangeRefusesDamage(const std::string& typeName)
+{
+	static const std::set<std::string> refusing = {"tar", "gzip", "xz", "bzip2", "zstd", "zip",
+		"rar", "7zip", "arj"};
+	return refusing.count(typeName) != 0;
 }

@@ -10,5 +10,10 @@
 std::vector<std::string> ToolsOfFormat(const std::string& typeName);
 // The Debian package that provides the tool, or null when the command does not know it.
 const char* PackageOfTool(const std::string& tool);
+// Whether the tools of this format are known to refuse to change an archive they cannot read
+// whole, leaving it as it was: then an add needs no listing first to find a damaged archive.
+// tar, zip, 7za, rar and arj refuse (the command's tests hold them to it); an lha archive, and
+// one of a type the command does not know, is listed first.
+bool ChangeRefusesDamage(const std::string& typeName);
 
 #endif

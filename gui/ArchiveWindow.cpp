@@ -1,7 +1,13 @@
 #include "ArchiveWindow.h"
 
-#include "HostRules.h"
 #include "SettingsMenu.h"
+
+#include "Batches.h"
+#include "InTheWay.h"
+#include "ListingColumns.h"
+#include "OwnFolder.h"
+#include "ScratchName.h"
+#include "StatusText.h"
 
 #include <Archiver.h>
 #include <Entry.h>
@@ -349,9 +355,16 @@ void ArchiveWindow::UpdateStatus()
 
 void ArchiveWindow::ApplyColumns()
 {
-	std::vector<bool> hidden = HostRules::HiddenColumns(fArchiver);
+	// The window's column of each listing column (the path has none: it is the tree).
+	static const int kWindowColumn[kColumnCount] = {kNameColumn, kSizeColumn, kPackedColumn,
+		kRatioColumn, -1, kDateColumn, kMethodColumn, kCRCColumn};
+	std::vector<bool> hidden = HiddenListingColumns(fArchiver);
+	std::vector<bool> hiddenHere(kEntryColumnCount, false);
+	for (int column = 0; column < kColumnCount; column++)
+		if (kWindowColumn[column] > kNameColumn)
+			hiddenHere[kWindowColumn[column]] = hidden[column];
 	for (int column = 0; column < kEntryColumnCount; column++)
-		fView->setColumnHidden(column, hidden[column]);
+		fView->setColumnHidden(column, hiddenHere[column]);
 }
 
 void ArchiveWindow::RebuildSettingsMenu()
@@ -468,7 +481,7 @@ QString ArchiveWindow::ToolText() const
 void ArchiveWindow::ShowFailure(const QString& what, status_t result, const QString& details)
 {
 	auto* box = new QMessageBox(QMessageBox::Warning, tr("Archive Manager"),
-		what + "\n" + QString::fromStdString(HostRules::StatusInWords(result)),
+		what + "\n" + QString::fromStdString(StatusInWords(result)),
 		QMessageBox::Ok, this);
 	box->setObjectName("failureDialog");
 	box->setAttribute(Qt::WA_DeleteOnClose);
@@ -657,9 +670,16 @@ bool ArchiveWindow::ExtractTo(const QString& destination, bool selectedOnly)
 	std::string target = folder;
 	bool ownFolder = false;
 	if (!selectedOnly) {
-		target = HostRules::ExtractionFolder(folder, fArchivePath, fArchiver->ArchiveExtension(),
-			fModel->Index()->TopCount());
-		ownFolder = target != folder;
+		// The folder is made only when the tool is about to write: here a free name for it.
+		if (NeedsOwnFolder(fModel->Index()->TopCount(), false)) {
+			struct stat info;
+			int attempt = 0;
+			do
+				target = OwnFolderName(folder, fArchivePath, fArchiver->ArchiveExtension(),
+					attempt++);
+			while (lstat(target.c_str(), &info) == 0);
+			ownFolder = true;
+		}
 	}
 	if (fArchiver->SupportsPassword() && fArchiver->PasswordRequired()
 		&& fArchiver->Password().IsEmpty()) {
@@ -717,14 +737,14 @@ void ArchiveWindow::Extract(const std::string& target, const std::vector<std::st
 	Run(tr("Checking %1").arg(QString::fromStdString(target)), 0, false,
 		[target, members, whole, entries, inTheWay](BMessenger*, volatile bool*) -> status_t {
 			std::set<std::string> named(members.begin(), members.end());
-			std::vector<std::pair<std::string, bool>> toWrite;
+			std::vector<MemberToWrite> toWrite;
 			for (const ArchiveEntry* entry : *entries) {
 				if (entry->fPathStr == nullptr || (!whole && named.count(entry->fPathStr) == 0))
 					continue;
 				std::string path = entry->fPathStr;
 				toWrite.push_back({path, entry->fIsDir || (!path.empty() && path.back() == '/')});
 			}
-			*inTheWay = HostRules::InTheWay(target, toWrite);
+			*inTheWay = MembersInTheWay(target, toWrite);
 			return RESULT_DONE;
 		},
 		[this, inTheWay, run, target](status_t) {
@@ -765,7 +785,7 @@ status_t ArchiveWindow::ExtractNow(const std::string& target,
 	if (whole)
 		return fArchiver->Extract(&destination, nullptr, progress, cancel);
 	status_t result = RESULT_DONE;
-	for (const std::vector<std::string>& batch : HostRules::Batches(members)) {
+	for (const std::vector<std::string>& batch : SplitIntoBatches(members, MemberBudget())) {
 		if (*cancel)
 			return RESULT_CANCELLED;
 		BMessage request = PathsMessage(batch);
@@ -923,7 +943,7 @@ bool ArchiveWindow::DeleteMembers(const std::vector<std::string>& members)
 		[this, members, report](BMessenger* progress, volatile bool* cancel) {
 			fArchiver->ClearErrorText();
 			status_t result = RESULT_DONE;
-			for (const std::vector<std::string>& batch : HostRules::Batches(members)) {
+			for (const std::vector<std::string>& batch : SplitIntoBatches(members, MemberBudget())) {
 				if (*cancel)
 					return (status_t)RESULT_CANCELLED;
 				BMessage request = PathsMessage(batch);
@@ -980,7 +1000,7 @@ bool ArchiveWindow::TestArchive()
 					: QMessageBox::Warning, tr("Test"), result == RESULT_DONE
 					? tr("%1: test passed.").arg(name)
 					: tr("%1 did not pass the test.\n%2").arg(name,
-						QString::fromStdString(HostRules::StatusInWords(result))),
+						QString::fromStdString(StatusInWords(result))),
 					QMessageBox::Ok, this);
 				box->setObjectName("testDialog");
 				box->setAttribute(Qt::WA_DeleteOnClose);
@@ -1178,7 +1198,7 @@ bool ArchiveWindow::CreateArchive(const QString& path, const QString& format,
 	if (fSettingsApplied.insert(archiver).second)
 		SettingsMenu::ApplyRemembered(archiver->SettingsMenu(),
 			QString::fromUtf8(archiver->ArchiveType()));
-	std::string scratch = HostRules::ScratchNameFor(file);
+	std::string scratch = ScratchNameFor(file);
 	archiver->SetPassword("");
 	return Run(tr("Creating %1").arg(LeafOf(file)), 0, true,
 		[archiver, groups, scratch, file](BMessenger* progress, volatile bool* cancel) {

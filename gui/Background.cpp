@@ -1,5 +1,7 @@
 #include "Background.h"
 
+#include "ProgressFields.h"
+
 #include <ArchiverAddon.h>
 
 #include <QMetaObject>
@@ -31,32 +33,23 @@ void ProgressRelay::SetObserver(std::function<void(const State&)> observer)
 
 void ProgressRelay::MessageReceived(BMessage* message)
 {
-	if (message->what != MSG_PROGRESS) {
+	ProgressFields fields;
+	if (!ReadProgressFields(message, fields)) {
 		BLooper::MessageReceived(message);
 		return;
 	}
-	// Each message counts its "delta", names its member in "text", and may say what went
-	// wrong with it in "error".
-	float delta = 0;
-	const char* text = nullptr;
-	const char* error = nullptr;
-	bool hasDelta = message->FindFloat("delta", &delta) == B_OK;
-	bool hasText = message->FindString("text", &text) == B_OK && text != nullptr;
-	bool hasError = message->FindString("error", &error) == B_OK && error != nullptr
-		&& *error != '\0';
 	{
 		std::lock_guard<std::mutex> lock(fLock);
 		fState.messages++;
-		fState.done += hasDelta ? delta : 0;
-		if (hasText)
-			fState.current = text;
-		if (hasError)
-			fState.errors.push_back(fState.current + ": " + error);
+		fState.done += fields.delta;
+		if (fields.text != nullptr)
+			fState.current = fields.text;
+		if (fields.error != nullptr)
+			fState.errors.push_back(fState.current + ": " + fields.error);
 		if (fObserver)
 			fObserver(fState);
 	}
-	BMessage reply(MSG_PROGRESS_REPLY);
-	message->SendReply(&reply);
+	AnswerProgress(message);
 }
 
 Worker::Worker(BMessenger* progress, QObject* parent)

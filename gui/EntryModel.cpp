@@ -1,5 +1,7 @@
 #include "EntryModel.h"
 
+#include "Batches.h"
+
 #include <Archiver.h>
 
 #include <QApplication>
@@ -610,10 +612,7 @@ std::vector<std::string> EntryModel::MemberPaths(const QModelIndexList& rows) co
 			nodes.insert(NodeOf(row));
 	for (uint32_t node : nodes)
 		CollectBelow(node, paths);
-	// Members before their folders: a tool that takes a folder's name for its content credits
-	// each member to the first name that matches it.
-	std::sort(paths.rbegin(), paths.rend());
-	paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+	MembersBeforeFolders(paths);
 	return paths;
 }
 

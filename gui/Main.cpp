@@ -1,6 +1,7 @@
 // archive-manager: the desktop host of the archive add-ons.
 #include "ArchiveWindow.h"
-#include "HostRules.h"
+#include "AddonFolder.h"
+#include "StatusText.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -45,7 +46,7 @@ int main(int argc, char** argv)
 	parser.process(application);
 
 	std::string folder = parser.isSet(addons) ? parser.value(addons).toStdString()
-		: HostRules::AddonFolder();
+		: DefaultAddonFolder(ARCHIVE_MANAGER_INSTALLED_ADDONS);
 	ArchiveWindow window(folder);
 	QString problem;
 	if (!window.LoadAddons(problem)) {
@@ -66,7 +67,7 @@ int main(int argc, char** argv)
 				window.View()->viewport()->repaint();
 				QApplication::processEvents();
 				printf("shown %d rows in %.3f s (status %s)\n", window.Model()->rowCount(),
-					clock.elapsed() / 1000.0, HostRules::StatusInWords(result).c_str());
+					clock.elapsed() / 1000.0, StatusInWords(result).c_str());
 				fflush(stdout);
 				if (quit)
 					QApplication::exit(result == RESULT_DONE ? 0 : 1);

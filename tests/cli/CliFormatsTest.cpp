@@ -225,6 +225,27 @@ TEST_P(CliFormat, AddThenDeleteThroughTheCommand)
 	EXPECT_TRUE(ListedMembers(archive).empty());
 }
 
+// An add does not list the archive first where the format's tool refuses a damaged one: the
+// refusal reads as the listing's would, and the archive stays as it was.
+TEST_P(CliFormat, AddToADamagedArchiveIsRefusedAndChangesNothing)
+{
+	if (std::string(GetParam().type) == "lha")
+		GTEST_SKIP() << "an lha archive is listed before an add";
+	// Bytes no format packs much, so that the cut falls inside the data.
+	ASSERT_EQ(0, Shell("head -c 200000 /dev/urandom > " + Quote(fDir / "src/big.bin")));
+	std::string whole = fDir / (std::string("whole") + GetParam().extension);
+	ASSERT_EQ(0, RunArchive({"create", whole, "-C", fDir / "src", "big.bin", "plain.txt"}).status);
+	std::string bytes = ReadFile(whole);
+	std::string archive = fDir / (std::string("cut") + GetParam().extension);
+	WriteFile(archive, bytes.substr(0, bytes.size() / 2));
+
+	CliResult added = RunArchive({"add", archive, "-C", fDir / "src", "sub dir",
+		"--no-progress"});
+	EXPECT_EQ(1, added.status) << added.err;
+	EXPECT_NE(std::string::npos, added.err.find("cannot read " + archive)) << added.err;
+	EXPECT_EQ(bytes.substr(0, bytes.size() / 2), ReadFile(archive));
+}
+
 TEST_P(CliFormat, CommentIsWrittenAndReadBackWhereTheFormatHasOne)
 {
 	if (!Capabilities(GetParam().type)["comment"].boolean)

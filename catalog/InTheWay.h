@@ -23,9 +23,4 @@ std::string MemberPlace(const std::string& member);
 std::vector<std::string> MembersInTheWay(const std::string& destination,
 	const std::vector<MemberToWrite>& members, bool flat = false);
 
-// Whether one of the user's --set choices is about files that exist ("Never overwrite existing
-// files", "Update files", "Freshen", "Always overwrite", "Rename"): then the format's tool
-// decides, and the command does not refuse.
-bool SettingsDecideOverwriting(const std::vector<std::string>& settings);
-
 #endif

@@ -1,6 +1,5 @@
 #include "InTheWay.h"
 
-#include <ctype.h>
 #include <sys/stat.h>
 
 std::string MemberPlace(const std::string& member)
@@ -62,22 +61,4 @@ std::vector<std::string> MembersInTheWay(const std::string& destination,
 			inTheWay.push_back(member.path);
 	}
 	return inTheWay;
-}
-
-bool SettingsDecideOverwriting(const std::vector<std::string>& settings)
-{
-	static const char* const kWords[] = {"overwrite", "existing", "update", "freshen",
-		"rename"};
-	for (const std::string& setting : settings) {
-		std::string lower;
-		for (char c : setting)
-			lower += (char)tolower((unsigned char)c);
-		// "SUBMENU/ITEM=off" switches a choice off: that decides nothing.
-		if (lower.size() > 4 && lower.compare(lower.size() - 4, 4, "=off") == 0)
-			continue;
-		for (const char* word : kWords)
-			if (lower.find(word) != std::string::npos)
-				return true;
-	}
-	return false;
 }

@@ -1,4 +1,5 @@
-// A request of many members, cut into requests whose tool command lines fit the system's limit.
+// A request of many members: the order its members go in, and its cut into requests whose tool
+// command lines fit the system's limit.
 #ifndef _BATCHES_H
 #define _BATCHES_H
 
@@ -6,6 +7,11 @@
 
 #include <string>
 #include <vector>
+
+// Sorts the members in reverse name order, each once: members before their folders. A tool that
+// takes a folder's name for its content (GNU tar) credits each member to the first name that
+// matches it, and calls the names after it not found.
+void MembersBeforeFolders(std::vector<std::string>& members);
 
 // The bytes of member names one request may carry: the system's limit on a command line less
 // the environment the tools inherit and room for the tool's own switches. An add-on may escape

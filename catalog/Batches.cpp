@@ -3,6 +3,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 extern char** environ;
 
 namespace {
@@ -19,6 +21,12 @@ size_t Cost(const std::string& member)
 const size_t kReserve = 128 * 1024;
 
 }	// namespace
+
+void MembersBeforeFolders(std::vector<std::string>& members)
+{
+	std::sort(members.rbegin(), members.rend());
+	members.erase(std::unique(members.begin(), members.end()), members.end());
+}
 
 size_t MemberBudget()
 {
