@@ -48,10 +48,17 @@ public:
 	// The names tar would store for files, relative to folder.
 	status_t NamesToStore(const char* folder, const BMessage* files,
 		std::set<std::string>& names);
-	// tar --delete of the request's members (only those named, without what lies below a
-	// folder, unless recursive), judged as a change is.
-	status_t RunDelete(const BMessage* request, bool recursive, char*& report,
-		BMessenger* progress, volatile bool* cancel);
+	// tar --delete of the request's members in archive (only those named, without what lies
+	// below a folder, unless recursive), judged as a change is.
+	status_t RunDelete(const char* archive, const BMessage* request, bool recursive,
+		char*& report, BMessenger* progress, volatile bool* cancel);
+	// tar -r of the files into archive, judged as a change is.
+	status_t RunAppend(const char* archive, const char* folder, BMessage* files,
+		BMessage* added, BMessenger* progress, volatile bool* cancel);
+	// Whether the archive is a temporary tar of the host's own (a compressed add-on's), which
+	// tar may change in place whatever becomes of the run: the user's archive is only replaced
+	// once it is recompressed.
+	bool WorksOnItsOwnTar() const;
 
 	// A member that is no file, folder or link: a device node or a FIFO, as the last listing
 	// showed it. Extract leaves out what must not appear in a destination.

@@ -1,9 +1,13 @@
 // Creating, appending to and deleting from an archive.
 //
-// tar changes an archive in place. What it may write is kept first (ArchiveTail) and put back
-// when the change fails, is cancelled, or the host begins to leave, so that the archive is then
-// byte for byte as it was, at the cost of a copy of its end only. A file that is already a
-// member is replaced: its old members go before tar appends the new ones, in the same change.
+// tar changes an archive in place. An append writes past the archive's members only: what it
+// may write is kept first (ArchiveTail) and put back when the change fails, is cancelled, or the
+// host begins to leave, so that the archive is then byte for byte as it was, at the cost of a
+// copy of its end only. A deletion moves every member after the first one deleted: a host
+// killed in the middle of it (SIGKILL, which nothing undoes) would leave the archive damaged, so
+// a change that deletes works on a copy of the archive, which takes its place once complete. A
+// file that is already a member is replaced: its old members go before tar appends the new
+// ones, in the same change.
 #include "TarArchiver.h"
 
 #include "ArchiveLock.h"
@@ -17,6 +21,9 @@
 #include "TarNames.h"
 #include "ToolEnd.h"
 #include "ToolRun.h"
+#include "WorkCopy.h"
+
+#include <string.h>
 
 #include <functional>
 #include <set>
@@ -48,6 +55,11 @@ status_t Undo(Archiver& archiver, ArchiveTail& tail, status_t result)
 	return result;
 }
 
+WorkCopyNames tar_work_copy_names()
+{
+	return WorkCopyNames::AfterArchive("tar", "archive.tar");
+}
+
 }	// namespace
 
 status_t TarArchiver::Create(BPath* archive, const char* folder, BMessage* files,
@@ -70,6 +82,13 @@ static status_t RunReading(Archiver& archiver, const std::function<void(FILE*)>&
 	run.exitStatus = &ignored;
 	run.flushAfter = true;
 	return RunTool(archiver, run);
+}
+
+bool TarArchiver::WorksOnItsOwnTar() const
+{
+	std::string own = std::string(TempDirectoryPath()) + "/";
+	const char* path = fArchivePath.Path();
+	return path != nullptr && strncmp(path, own.c_str(), own.size()) == 0;
 }
 
 status_t TarArchiver::ListBlocks(std::vector<TarBlock>& members, const BMessage* names,
@@ -102,14 +121,14 @@ status_t TarArchiver::NamesToStore(const char* folder, const BMessage* files,
 	});
 }
 
-status_t TarArchiver::RunDelete(const BMessage* request, bool recursive, char*& report,
-	BMessenger* progress, volatile bool* cancel)
+status_t TarArchiver::RunDelete(const char* archive, const BMessage* request, bool recursive,
+	char*& report, BMessenger* progress, volatile bool* cancel)
 {
 	fPipeMgr.FlushArgs();
 	fPipeMgr << fTarPath;
 	if (!recursive)
 		fPipeMgr << "--no-recursion";
-	fPipeMgr << "-pv" << "-f" << fArchivePath.Path() << "--delete";
+	fPipeMgr << "-pv" << "-f" << archive << "--delete";
 	AppendTarOperands(fPipeMgr, request);
 
 	int exitStatus = -1;
@@ -121,6 +140,28 @@ status_t TarArchiver::RunDelete(const BMessage* request, bool recursive, char*& 
 	status_t result = RunTool(*this, run);
 	// tar --delete on a damaged archive can die without a word, its work half done.
 	return CheckToolEnd(*this, result, "tar", exitStatus);
+}
+
+status_t TarArchiver::RunAppend(const char* archive, const char* folder, BMessage* files,
+	BMessage* added, BMessenger* progress, volatile bool* cancel)
+{
+	fPipeMgr.FlushArgs();
+	fPipeMgr << fTarPath << "-pv" << "-f" << archive << "-r";
+	AppendTarOperands(fPipeMgr, files);
+	if (folder != nullptr)
+		fPipeMgr.SetWorkingDirectory(folder);
+
+	BString complaints;
+	int exitStatus = -1;
+	ToolRun run;
+	run.parser = [=](FILE* output) { return ReadAdd(output, added, progress, cancel); };
+	run.errors = ERRORS_AS_TEXT;
+	run.errorText = &complaints;
+	run.exitStatus = &exitStatus;
+	run.flushAfter = true;
+	status_t result = RunTool(*this, run);
+	// "Removing leading `/' from member names" is a warning; the member is stored.
+	return TarChangeEnd(*this, result, complaints, exitStatus);
 }
 
 status_t TarArchiver::Add(bool creating, const char* folder, BMessage* files, BMessage* added,
@@ -167,6 +208,25 @@ status_t TarArchiver::Add(bool creating, const char* folder, BMessage* files, BM
 		firstChange = FirstHeaderAt(held);
 	}
 
+	// Nothing was added after all: the paths this run handed over go again.
+	auto forget_added = [&]() {
+		for (int32 index = CountPaths(added); index > addedBefore; index--)
+			added->RemoveData("path", index - 1);
+	};
+	if (!replaced.IsEmpty() && !WorksOnItsOwnTar()) {
+		WorkCopy work(fArchivePath.Path(), tar_work_copy_names());
+		if (work.InitCheck() != B_OK || !work.RequireArchive())
+			return work.Failure(*this);
+		char* none = nullptr;
+		status_t result = RunDelete(work.Path(), &replaced, false, none, nullptr, nullptr);
+		if (result == RESULT_DONE)
+			result = RunAppend(work.Path(), folder, files, added, progress, cancel);
+		result = work.Finish(*this, result, cancel);
+		if (result != RESULT_DONE)
+			forget_added();
+		return result;
+	}
+
 	ArchiveTail tail;
 	if (!tail.Keep(fArchivePath.Path(), firstChange))
 		return TailProblem(*this, tail);
@@ -174,34 +234,15 @@ status_t TarArchiver::Add(bool creating, const char* folder, BMessage* files, BM
 	status_t result = RESULT_DONE;
 	if (!replaced.IsEmpty()) {
 		char* none = nullptr;
-		result = RunDelete(&replaced, false, none, nullptr, nullptr);
+		result = RunDelete(fArchivePath.Path(), &replaced, false, none, nullptr, nullptr);
 	}
-	if (result == RESULT_DONE) {
-		fPipeMgr.FlushArgs();
-		fPipeMgr << fTarPath << "-pv" << "-f" << fArchivePath.Path() << "-r";
-		AppendTarOperands(fPipeMgr, files);
-		if (folder != nullptr)
-			fPipeMgr.SetWorkingDirectory(folder);
-
-		BString complaints;
-		int exitStatus = -1;
-		ToolRun run;
-		run.parser = [=](FILE* output) { return ReadAdd(output, added, progress, cancel); };
-		run.errors = ERRORS_AS_TEXT;
-		run.errorText = &complaints;
-		run.exitStatus = &exitStatus;
-		run.flushAfter = true;
-		result = RunTool(*this, run);
-		// "Removing leading `/' from member names" is a warning; the member is stored.
-		result = TarChangeEnd(*this, result, complaints, exitStatus);
-	}
+	if (result == RESULT_DONE)
+		result = RunAppend(fArchivePath.Path(), folder, files, added, progress, cancel);
 	if (result == RESULT_DONE && !MayCommit(cancel))
 		result = RESULT_CANCELLED;
 	if (result == RESULT_DONE)
 		return result;
-	// Nothing was added after all: the paths this run handed over go again.
-	for (int32 index = CountPaths(added); index > addedBefore; index--)
-		added->RemoveData("path", index - 1);
+	forget_added();
 	return Undo(*this, tail, result);
 }
 
@@ -231,6 +272,16 @@ status_t TarArchiver::Delete(char*& report, BMessage* request, BMessenger* progr
 	if (lock.Result() != RESULT_DONE)
 		return lock.Result();
 
+	if (!WorksOnItsOwnTar()) {
+		WorkCopy work(fArchivePath.Path(), tar_work_copy_names());
+		if (work.InitCheck() != B_OK || !work.RequireArchive())
+			return work.Failure(*this);
+		status_t result = RunDelete(work.Path(), request, true, report, progress, cancel);
+		if (result == -1)
+			report = nullptr;
+		return work.Finish(*this, result, cancel);
+	}
+
 	// tar moves every member after the first one deleted: from there on the archive is kept.
 	off_t firstChange = -1;
 	if (request != nullptr && !PathStrings(request).empty()) {
@@ -247,7 +298,7 @@ status_t TarArchiver::Delete(char*& report, BMessage* request, BMessenger* progr
 	if (!tail.Keep(fArchivePath.Path(), firstChange))
 		return TailProblem(*this, tail);
 
-	status_t result = RunDelete(request, true, report, progress, cancel);
+	status_t result = RunDelete(fArchivePath.Path(), request, true, report, progress, cancel);
 	if (result == -1)
 		report = nullptr;
 	return result == RESULT_DONE ? result : Undo(*this, tail, result);

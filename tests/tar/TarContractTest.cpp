@@ -13,6 +13,25 @@
 
 namespace {
 
+// The file tar was given after "-f"; empty without one.
+std::string FileOperand(const std::vector<std::string>& args)
+{
+	for (size_t i = 0; i + 1 < args.size(); i++)
+		if (args[i] == "-f")
+			return args[i + 1];
+	return "";
+}
+
+// Whether path is a copy of archive in a private folder beside it: FOLDER/.LEAF.tar-XXXXXX/LEAF.
+bool IsWorkCopyOf(const std::string& archive, const std::string& path)
+{
+	std::string leaf = archive.substr(archive.rfind('/') + 1);
+	std::string folder = archive.substr(0, archive.rfind('/')) + "/." + leaf + ".tar-";
+	return path.compare(0, folder.size(), folder) == 0
+		&& path.size() == folder.size() + 6 + 1 + leaf.size()
+		&& path.compare(path.size() - leaf.size() - 1, std::string::npos, "/" + leaf) == 0;
+}
+
 typedef std::vector<std::string> Strings;
 
 ArchiveEntry* EntryAt(Archiver* archiver, int32 index)
@@ -371,15 +390,18 @@ TEST_F(TarContractTest, AddReplacesMembersAndKeepsTarsWarnings)
 	EXPECT_EQ((Strings{Tar(), "-cv", "-f", "/dev/null", "a", "/abs/b"}), calls[0].args);
 	EXPECT_EQ((Strings{Tar(), "-tR", "--no-recursion", "-f", fArchive, "a", "abs/b"}),
 		calls[1].args);
-	EXPECT_EQ((Strings{Tar(), "--no-recursion", "-pv", "-f", fArchive, "--delete", "abs/b", "a"}),
+	// A change that deletes works on a copy of the archive in a private folder beside it.
+	std::string copy = FileOperand(calls[2].args);
+	EXPECT_TRUE(IsWorkCopyOf(fArchive, copy)) << copy;
+	EXPECT_EQ((Strings{Tar(), "--no-recursion", "-pv", "-f", copy, "--delete", "abs/b", "a"}),
 		calls[2].args);
-	EXPECT_EQ((Strings{Tar(), "-pv", "-f", fArchive, "-r", "a", "/abs/b"}), calls[3].args);
+	EXPECT_EQ((Strings{Tar(), "-pv", "-f", copy, "-r", "a", "/abs/b"}), calls[3].args);
 	EXPECT_EQ((Strings{"a"}), StringsOf(added));
 	EXPECT_NE(std::string::npos, std::string(fAddon->ErrorText()).find("Removing leading `/'"));
 }
 
-// Whatever tar wrote before it failed goes again: the archive is put back as it was. A delete
-// first asks tar where the members it names start.
+// Whatever tar wrote before it failed goes again: the archive is put back as it was, or (a
+// delete) was never touched.
 TEST_F(TarContractTest, AFailedChangeIsUndone)
 {
 	OpenEmpty();
@@ -400,8 +422,13 @@ TEST_F(TarContractTest, AFailedChangeIsUndone)
 		EXPECT_EQ(RESULT_ERRORS_FOUND, result);
 		EXPECT_TRUE(ReadFile(fArchive) == original) << "not put back";
 	}
-	EXPECT_EQ((Strings{Tar(), "-tR", "-f", fArchive, "a b"}),
-		CallsWithArgument(fStandIn.Calls(), "-tR").back().args);
+	// A delete moves members inside the archive, which nothing could undo after a kill: it
+	// works on a copy of the archive, and asks tar for no blocks.
+	std::vector<StandInCall> deletes = CallsWithArgument(fStandIn.Calls(), "--delete");
+	ASSERT_FALSE(deletes.empty());
+	EXPECT_TRUE(IsWorkCopyOf(fArchive, FileOperand(deletes.back().args)))
+		<< FileOperand(deletes.back().args);
+	EXPECT_TRUE(CallsWithArgument(fStandIn.Calls(), "-tR").empty());
 }
 
 TEST_F(TarContractTest, AddFailures)
@@ -434,13 +461,18 @@ TEST_F(TarContractTest, DeleteArgumentsAndResults)
 	BMessage request = PathsMessage({"a b", "w*[?]", "b\\c"});
 	fStandIn.Script("tar", "out ignored");
 	EXPECT_EQ(RESULT_DONE, fAddon->Delete(report, &request, nullptr, nullptr));
-	EXPECT_EQ((Strings{Tar(), "-pv", "-f", fArchive, "--delete", "a b", "w*[?]", "b\\\\c"}),
+	// tar deletes in a copy of the archive, which takes the archive's place when done.
+	std::string copy = FileOperand(fStandIn.LastCall().args);
+	EXPECT_TRUE(IsWorkCopyOf(fArchive, copy)) << copy;
+	EXPECT_EQ((Strings{Tar(), "-pv", "-f", copy, "--delete", "a b", "w*[?]", "b\\\\c"}),
 		fStandIn.LastCall().args);
 	EXPECT_EQ(given, report);
 
 	fStandIn.Script("tar", "err tar: x: Not found in archive\nexit 2");
 	EXPECT_EQ(RESULT_ERRORS_FOUND, fAddon->Delete(report, nullptr, nullptr, nullptr));
-	EXPECT_EQ((Strings{Tar(), "-pv", "-f", fArchive, "--delete"}), fStandIn.LastCall().args);
+	copy = FileOperand(fStandIn.LastCall().args);
+	EXPECT_TRUE(IsWorkCopyOf(fArchive, copy)) << copy;
+	EXPECT_EQ((Strings{Tar(), "-pv", "-f", copy, "--delete"}), fStandIn.LastCall().args);
 	EXPECT_EQ(given, report);
 	EXPECT_EQ(0, fAddon->fPipeMgr.CountArgs());
 
