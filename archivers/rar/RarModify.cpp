@@ -285,8 +285,15 @@ status_t RarArchiver::Add(bool creating, const char* folder, BMessage* files, BM
 		fPipeMgr << (std::string("-v") + std::to_string((long long)volumeSize) + "b").c_str();
 	AppendPassword(false);
 	fPipeMgr << work.WorkFolderSwitch().c_str() << "--" << work.Path();
-	for (const std::string& name : names)
-		fPipeMgr << name.c_str();
+	for (const std::string& name : names) {
+		// A folder's name that is a pattern matches the folder alone, not what it holds; with
+		// a "/" after it rar takes the folder's contents.
+		struct stat info;
+		bool folderPattern = patterns && IsRarPattern(name.c_str()) && !name.empty()
+			&& name.back() != '/' && stat((base + "/" + name).c_str(), &info) == 0
+			&& S_ISDIR(info.st_mode);
+		fPipeMgr << (folderPattern ? name + "/" : name).c_str();
+	}
 	if (patterns)
 		fPipeMgr.SetWorkingDirectory(mirror.Folder().c_str());
 	else if (folder != nullptr)
