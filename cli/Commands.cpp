@@ -655,7 +655,11 @@ int Session::Comment()
 	std::vector<char> buffer(text.begin(), text.end());
 	buffer.push_back('\0');
 	fArchiver->ClearErrorText();
+	// A signal meanwhile waits for the add-on to return, which removes its copy of the archive.
+	Interrupts::SetRunning(true);
 	status_t result = fArchiver->SetComment(buffer.data(), fArchiver->TempDirectoryPath());
+	Interrupts::HoldIfLeaving();
+	Interrupts::SetRunning(false);
 	if (result != RESULT_DONE)
 		return Failed(result);
 	if (!fInvocation.quiet)

@@ -145,13 +145,16 @@ volatile bool* CancelFlag()
 	return &sCancel;
 }
 
+void SetRunning(bool running)
+{
+	std::lock_guard<std::mutex> lock(sOperationLock);
+	sOperationRunning = running;
+	sOperationReturned.notify_all();
+}
+
 void SetCancellable(bool cancellable)
 {
-	{
-		std::lock_guard<std::mutex> lock(sOperationLock);
-		sOperationRunning = cancellable;
-		sOperationReturned.notify_all();
-	}
+	SetRunning(cancellable);
 	sCancellable = cancellable;
 }
 

@@ -21,6 +21,9 @@ volatile bool* CancelFlag();
 // an operation runs: leaving at once ends its tools, then waits a few seconds at most for it
 // to return (HoldIfLeaving), so that what it made is removed by its own cleanup.
 void SetCancellable(bool cancellable);
+// The same for an operation that takes no cancel flag (writing a comment): leaving waits for
+// it to return, and a first Ctrl-C leaves at once.
+void SetRunning(bool running);
 // What to put back before leaving at once (the terminal's echo while a password is typed).
 void SetRestore(std::function<void()> restore);
 // Whose temporary folder to remove when leaving at once.
