@@ -477,7 +477,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, CliMadeVolumes, ::testing::Values(
 		{"v.part1.rar", "v.part2.rar", "v.part3.rar"}, "unrar t -idq v.part1.rar"},
 	VolumeSetCase{"arj", {"arj"}, "v.arj", {"v.a01", "v.a02", "v.arj"}, "arj t -v -y v.arj"},
 	VolumeSetCase{"zip", {"zip", "unzip"}, "v.zip", {"v.z01", "v.z02", "v.zip"},
-		"zip -s 0 v.zip --out whole.zip && unzip -tq whole.zip"}),
+		"zip -s 0 v.zip --out ../whole.zip && unzip -tq ../whole.zip && rm ../whole.zip"}),
 	[](const ::testing::TestParamInfo<VolumeSetCase>& info) { return info.param.type; });
 
 }	// namespace
