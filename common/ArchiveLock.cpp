@@ -1,7 +1,7 @@
 #include "ArchiveLock.h"
 
-#include "ArchiverCodes.h"
-#include "FileTree.h"
+#include "ArchiverAddon.h"
+#include "FileSystem.h"
 
 #include <Archiver.h>
 

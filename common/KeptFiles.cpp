@@ -1,6 +1,6 @@
 #include "KeptFiles.h"
 
-#include "FileTree.h"
+#include "FileSystem.h"
 
 #include <Archiver.h>
 

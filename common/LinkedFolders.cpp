@@ -1,7 +1,7 @@
 #include "LinkedFolders.h"
 
-#include "ArchiverCodes.h"
-#include "FileTree.h"
+#include "ArchiverAddon.h"
+#include "FileSystem.h"
 #include "Requests.h"
 #include "ToolRun.h"
 

@@ -1,6 +1,6 @@
 #include "Progress.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 
 ProgressSender::ProgressSender(BMessenger* messenger, float delta)
 	: fMessenger(messenger), fMessage(MSG_PROGRESS), fReply(MSG_PROGRESS_REPLY)

@@ -1,6 +1,6 @@
 #include "ReplacementFile.h"
 
-#include "FileTree.h"
+#include "FileSystem.h"
 #include "KeptAttributes.h"
 
 #include <CommitGuard.h>

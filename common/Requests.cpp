@@ -1,6 +1,6 @@
 #include "Requests.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "SettingsMenu.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 
 #include <Message.h>
 

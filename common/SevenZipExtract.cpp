@@ -1,6 +1,6 @@
 #include "SevenZipExtract.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 #include "KeptFiles.h"
 #include "SevenZipLines.h"
 #include "SevenZipReaders.h"

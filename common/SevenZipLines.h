@@ -1,5 +1,4 @@
-// Reading 7za's output lines (prefixes, member paths, waiting for the next line with an eye on
-// the cancel flag), and naming members and files for it.
+// Reading 7za's output lines (prefixes, member paths), and naming members and files for it.
 #ifndef _SEVEN_ZIP_LINES_H
 #define _SEVEN_ZIP_LINES_H
 
@@ -16,11 +15,6 @@ bool StartsWith(const char* text, const char* prefix);
 const char* After(const char* text, const char* prefix);
 // Whether a member path as 7za prints it names a folder (it ends in "/").
 bool IsFolderPath(const char* path);
-
-// Waits until the stream has a line to read, or until the cancel flag (may be null) is set:
-// false then. 7za prints nothing while it compresses or unpacks one large file, and a cancel
-// is otherwise seen only at its next line.
-bool WaitForOutput(FILE* stream, volatile bool* cancel);
 
 // The name 7za knows a member by: as listed, without the "/" the listing gives folders.
 BString MemberName(const char* listed);

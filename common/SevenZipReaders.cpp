@@ -1,7 +1,8 @@
 #include "SevenZipReaders.h"
+#include "OutputWait.h"
 #include "SevenZipLines.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 #include "HandedText.h"
 #include "Progress.h"
 #include "WholeLines.h"

@@ -1,6 +1,6 @@
 #include "SevenZipRun.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 #include "HandedText.h"
 #include "SevenZipOutcome.h"
 
@@ -23,27 +23,18 @@ status_t RunSevenZip(Archiver& archiver, const ToolRun::Parser& parser, bool run
 	}
 
 	archiver.ClearErrorText();
-	BString errors;
-	int exitStatus = -1;
-	bool parsedOutput = false;
-	status_t parsed = RESULT_DONE;
 	ToolRun run;
-	if (parser) {
-		run.parser = [&](FILE* output) {
-			parsedOutput = true;
-			return parsed = parser(output);
-		};
-	}
+	run.parser = parser;
 	run.runToEnd = runToEnd;
 	run.errors = ERRORS_AS_TEXT;
-	run.errorText = &errors;
-	run.exitStatus = &exitStatus;
-	status_t result = RunTool(archiver, run);
-	if (result == RESULT_CANCELLED || (result == -1 && (!parser || !parsedOutput)))
-		return result;
+	run.callerJudgesEnd = true;
+	ToolOutcome ran = RunTool(archiver, run);
+	// A 7za that could not be executed after its output was read is judged by its end.
+	if (ran.result == RESULT_CANCELLED || (ran.result == -1 && !ran.read))
+		return ran.result;
 	if (moreErrors != nullptr)
-		errors.Prepend(moreErrors->String());
-	return CombineResults(parsed, JudgeOutcome(archiver, errors, exitStatus));
+		ran.errors.Prepend(moreErrors->String());
+	return Judge(archiver, kSevenZipProfile, ran, ran.parsed);
 }
 
 void AppendSevenZipErrors(const Archiver& archiver, char*& report)

@@ -1,6 +1,6 @@
 #include "ToolRun.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -47,11 +47,11 @@ status_t JudgeEnd(Archiver& archiver, const BString& program, status_t end, int 
 
 }	// namespace
 
-status_t RunTool(Archiver& archiver, const ToolRun& run)
+ToolOutcome RunTool(Archiver& archiver, const ToolRun& run)
 {
 	StartedTool started;
 	if (!started.Start(archiver, run))
-		return -1;
+		return ToolOutcome();
 	return started.Finish(archiver);
 }
 
@@ -84,54 +84,66 @@ bool StartedTool::Start(Archiver& archiver, const ToolRun& run)
 	return true;
 }
 
-status_t StartedTool::Read(Archiver& archiver)
+void StartedTool::Read(Archiver& archiver, ToolOutcome& outcome)
 {
 	status_t result = RESULT_DONE;
 	FILE* output = nullptr;
 	FILE* errors = nullptr;
 	if (fRun.parser) {
 		output = open_read_stream(fOut[0]);
+		outcome.read = output != nullptr;
 		result = output ? fRun.parser(output) : RESULT_ERRORS_FOUND;
+		outcome.parsed = result;
 	}
 
 	if (result != RESULT_CANCELLED && fRun.errorPipe && fRun.errors != ERRORS_NOT_READ) {
 		errors = open_read_stream(fErr[0]);
 		if (fRun.errors == ERRORS_READ_ERR_STREAM)
 			result = archiver.ReadErrStream(errors, fRun.tolerated);
-		else if (errors != nullptr && fRun.errorText != nullptr)
-			archiver.ReadStream(errors, *fRun.errorText);
+		else if (errors != nullptr) {
+			archiver.ReadStream(errors, outcome.errors);
+			if (fRun.errorText != nullptr)
+				fRun.errorText->Append(outcome.errors);
+		}
 	}
 
 	release(output, fOut[0]);
 	release(errors, fErr[0]);
-	return result;
+	outcome.result = result;
 }
 
-status_t StartedTool::Finish(Archiver& archiver)
+ToolOutcome StartedTool::Finish(Archiver& archiver)
 {
+	ToolOutcome outcome;
 	if (fThread < 0)
-		return -1;
-	status_t result = Read(archiver);
+		return outcome;
+	outcome.started = true;
+	Read(archiver, outcome);
+	status_t& result = outcome.result;
+	bool callerJudges = fRun.callerJudgesEnd || fRun.exitStatus != nullptr;
 	if (result == RESULT_CANCELLED)
 		archiver.TerminateThread(fThread);
 	else {
 		status_t end = TOOL_END_UNKNOWN;
 		if (wait_for_thread(fThread, &end) != B_OK)
 			end = TOOL_END_UNKNOWN;
+		outcome.exitStatus = end < 0 ? -1 : end;
 		if (fRun.exitStatus != nullptr)
-			*fRun.exitStatus = end < 0 ? -1 : end;
-		if (end == TOOL_NOT_STARTED)
+			*fRun.exitStatus = outcome.exitStatus;
+		if (end == TOOL_NOT_STARTED) {
 			result = -1;
-		else if (fRun.exitStatus == nullptr && result == RESULT_DONE)
+			outcome.started = false;
+		} else if (!callerJudges && result == RESULT_DONE)
 			result = JudgeEnd(archiver, fProgram, end, fRun.failingExit);
 	}
 	fThread = -1;
 	// The tools of a leaving host are ended by it: what they left is no result to build on.
 	if (HostIsLeaving() && result != -1)
 		result = RESULT_CANCELLED;
+	outcome.cancelled = result == RESULT_CANCELLED;
 	if (fRun.flushAfter)
 		archiver.fPipeMgr.FlushArgs();
-	return result;
+	return outcome;
 }
 
 void StartedTool::Abandon()

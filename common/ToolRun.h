@@ -12,8 +12,26 @@
 
 enum ErrorStreamUse {
 	ERRORS_NOT_READ,			// result: the parser's
-	ERRORS_READ_ERR_STREAM,		// result: ReadErrStream's (the parser's is dropped)
-	ERRORS_AS_TEXT				// result: the parser's; the text goes to errorText
+	ERRORS_READ_ERR_STREAM,		// result: ReadErrStream's (the parser's is in ToolOutcome)
+	ERRORS_AS_TEXT				// result: the parser's; the text goes to ToolOutcome's errors
+};
+
+// What happened in one run.
+struct ToolOutcome {
+	bool started = false;		// false: the tool did not start or could not be executed
+	bool cancelled = false;		// the parser returned RESULT_CANCELLED, or the host is leaving
+	bool read = false;			// the parser was handed the tool's output
+	status_t parsed = RESULT_DONE;	// what the parser returned (RESULT_DONE without one)
+	BString errors;				// the error stream, when read as text (ERRORS_AS_TEXT)
+	// How the tool ended: its exit status (0-255), 128 + N for death by signal N, -1 when its
+	// end is unknown (a failed wait), it was ended on a cancel, or it did not start.
+	int exitStatus = -1;
+	// The run's status: -1 when the tool did not start, RESULT_CANCELLED, else the result the
+	// ErrorStreamUse names, with the end judged as ToolRun's callerJudgesEnd says.
+	status_t result = -1;
+
+	// The status alone, for the callers that want nothing more.
+	operator status_t() const { return result; }
 };
 
 struct ToolRun {
@@ -25,24 +43,26 @@ struct ToolRun {
 								// before the tool has ended
 	ErrorStreamUse errors = ERRORS_NOT_READ;
 	const char* tolerated = nullptr;	// for ERRORS_READ_ERR_STREAM
-	BString* errorText = nullptr;		// for ERRORS_AS_TEXT
 	bool flushAfter = false;	// FlushArgs once done, also after a cancel or a failed start
-	// After the streams are read the tool is waited for. When exitStatus is set, how it ended
-	// is stored there for the add-on to judge: its exit status (0-255), 128 + N for death by
-	// signal N, -1 when its end is unknown (a failed wait) or it did not start.
-	int* exitStatus = nullptr;
-	// Without exitStatus the run judges the end itself where the text said nothing (a result
-	// of RESULT_DONE): a death by signal or an end that could not be read is
-	// RESULT_ERRORS_FOUND, and so is an exit status of failingExit or more when failingExit
-	// is above 0 (tar's 2: a fatal error). The reason goes to ErrorText.
+	// After the streams are read the tool is waited for, and how it ended is in ToolOutcome.
+	// When the caller judges the end itself (from the outcome, with its tool's profile: see
+	// ToolProfile.h), the run leaves it alone. Else the run judges it where the text said
+	// nothing (a result of RESULT_DONE): a death by signal or an end that could not be read
+	// is RESULT_ERRORS_FOUND, and so is an exit status of failingExit or more when
+	// failingExit is above 0 (tar's 2: a fatal error). The reason goes to ErrorText.
+	bool callerJudgesEnd = false;
 	int failingExit = 0;
+	// Older forms of the outcome's errors and exitStatus, also filled when set; exitStatus
+	// set means the caller judges the end.
+	BString* errorText = nullptr;
+	int* exitStatus = nullptr;
 };
 
-// -1 when the tool did not start or could not be executed, RESULT_CANCELLED when the parser
-// returned it (the error stream is then not read and the tool is ended) or when the host
-// began to leave during the run (HostIsLeaving), else the result the ErrorStreamUse names,
-// with the end judged as failingExit says.
-status_t RunTool(Archiver& archiver, const ToolRun& run);
+// What happened: result is -1 when the tool did not start or could not be executed,
+// RESULT_CANCELLED when the parser returned it (the error stream is then not read and the
+// tool is ended) or when the host began to leave during the run (HostIsLeaving), else the
+// result the ErrorStreamUse names, with the end judged as callerJudgesEnd says.
+ToolOutcome RunTool(Archiver& archiver, const ToolRun& run);
 
 // A run let go on beside other work, from the argument list built in fPipeMgr, which is free
 // for other runs once Start returns (flushAfter flushes it in Finish, whatever it then holds).
@@ -57,14 +77,14 @@ public:
 
 	// Starts the run; false when the tool did not start.
 	bool Start(Archiver& archiver, const ToolRun& run);
-	// Reads and waits for the run as RunTool does, with RunTool's result (-1 when nothing
-	// was started).
-	status_t Finish(Archiver& archiver);
+	// Reads and waits for the run as RunTool does, with RunTool's outcome (a result of -1
+	// when nothing was started).
+	ToolOutcome Finish(Archiver& archiver);
 	// Ends the tool with all it started and drops what it wrote.
 	void Abandon();
 
 private:
-	status_t Read(Archiver& archiver);
+	void Read(Archiver& archiver, ToolOutcome& outcome);
 
 	ToolRun fRun;
 	BString fProgram;

@@ -1,6 +1,6 @@
 #include "VolumeFiles.h"
 
-#include "FileTree.h"
+#include "FileSystem.h"
 
 #include <Message.h>
 

@@ -1,7 +1,7 @@
 #include "WorkCopy.h"
 
-#include "ArchiverCodes.h"
-#include "FileTree.h"
+#include "ArchiverAddon.h"
+#include "FileSystem.h"
 #include "ReplacementFile.h"
 #include "ToolRun.h"
 

@@ -3,7 +3,7 @@
 #include "TestSupport.h"
 
 #include "ArchiveLock.h"
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // and loading an add-on as the host does.
 #include "TestSupport.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 #include "Progress.h"
 #include "Requests.h"
 #include "SettingsMenu.h"
@@ -65,7 +65,7 @@ TEST_F(RunToolTest, CancelStopsAfterTheFirstLineAndEndsTheTool)
 	run.errors = ERRORS_READ_ERR_STREAM;
 	run.flushAfter = true;
 	auto started = std::chrono::steady_clock::now();
-	EXPECT_EQ(RESULT_CANCELLED, RunTool(fHost, run));
+	EXPECT_EQ(RESULT_CANCELLED, RunTool(fHost, run).result);
 	EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 	EXPECT_TRUE(lines.empty());
 	EXPECT_EQ(0, fHost.fPipeMgr.CountArgs());
@@ -85,7 +85,6 @@ TEST_F(RunToolTest, ResultFollowsTheErrorStreamUse)
 	};
 	for (const Case& c : cases) {
 		Build();
-		BString text;
 		ToolRun run;
 		run.parser = [](FILE* output) {
 			std::vector<std::string> lines;
@@ -93,9 +92,10 @@ TEST_F(RunToolTest, ResultFollowsTheErrorStreamUse)
 			return lines == std::vector<std::string>{"listed"} ? RESULT_ARCHIVE_ERROR : RESULT_DONE;
 		};
 		run.errors = c.use;
-		run.errorText = &text;
-		EXPECT_EQ(c.expected, RunTool(fHost, run)) << c.use;
-		EXPECT_EQ(c.use == ERRORS_AS_TEXT ? "tool: warning\n" : "", std::string(text.String()));
+		ToolOutcome ran = RunTool(fHost, run);
+		EXPECT_EQ(c.expected, ran.result) << c.use;
+		EXPECT_EQ(c.use == ERRORS_AS_TEXT ? "tool: warning\n" : "",
+			std::string(ran.errors.String()));
 		EXPECT_EQ(2, fHost.fPipeMgr.CountArgs()) << "kept without flushAfter";
 	}
 }
@@ -106,7 +106,7 @@ TEST_F(RunToolTest, RunToEndLetsALoudToolFinishUnread)
 	Build();
 	ToolRun run;
 	run.runToEnd = true;
-	EXPECT_EQ(RESULT_DONE, RunTool(fHost, run));
+	EXPECT_EQ(RESULT_DONE, RunTool(fHost, run).result);
 	EXPECT_EQ(1u, fStandIn.Calls().size());
 }
 
@@ -116,7 +116,7 @@ TEST_F(RunToolTest, MissingToolGivesMinusOne)
 	fHost.fPipeMgr << "/no/such/tool";
 	ToolRun run;
 	run.flushAfter = true;
-	EXPECT_EQ(-1, RunTool(fHost, run));
+	EXPECT_EQ(-1, RunTool(fHost, run).result);
 	EXPECT_EQ(0, fHost.fPipeMgr.CountArgs());
 }
 

@@ -1,7 +1,7 @@
 // Host services: dates, error streams, path functions, tool search, scratch folder.
 #include "TestSupport.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 
 #include <gtest/gtest.h>
 

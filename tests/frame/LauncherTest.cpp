@@ -2,7 +2,7 @@
 // nothing, programs that cannot be executed, a host that leaves or dies, a terminal to ask on.
 #include "TestSupport.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 #include <Archiver.h>
 #include "ReplacementFile.h"
 #include "WorkCopy.h"
@@ -117,7 +117,7 @@ TEST(ToolEndTest, SignalDeathOrFatalExitFailsWhereTheTextSaysNothing)
 	struct Case {
 		const char* script;
 		int failingExit;
-		bool callerJudges;		// exitStatus asked for: the run leaves the judging to it
+		bool callerJudges;		// callerJudgesEnd: the run leaves the judging to it
 		status_t expected;
 		const char* reason;		// in ErrorText
 	} cases[] = {
@@ -136,14 +136,13 @@ TEST(ToolEndTest, SignalDeathOrFatalExitFailsWhereTheTextSaysNothing)
 		archiver.fPipeMgr << standIn.ToolPath("tool").c_str();
 		ToolRun run = DrainingRun();
 		run.failingExit = c.failingExit;
-		int exitStatus = 0;
-		if (c.callerJudges)
-			run.exitStatus = &exitStatus;
-		EXPECT_EQ(c.expected, RunTool(archiver, run));
+		run.callerJudgesEnd = c.callerJudges;
+		ToolOutcome ran = RunTool(archiver, run);
+		EXPECT_EQ(c.expected, ran.result);
 		EXPECT_NE(std::string::npos, std::string(archiver.ErrorText()).find(c.reason))
 			<< archiver.ErrorText();
 		if (c.callerJudges) {
-			EXPECT_EQ(128 + SIGKILL, exitStatus);
+			EXPECT_EQ(128 + SIGKILL, ran.exitStatus);
 		}
 	}
 }
@@ -176,10 +175,10 @@ TEST(ToolEndTest, AnExitTakenByAnotherWaiterIsNeverSuccess)
 		});
 		ToolRun run = DrainingRun();
 		run.failingExit = 3;
-		int exitStatus = 0;
-		if (handOver)
-			run.exitStatus = &exitStatus;
-		status_t result = RunTool(archiver, run);
+		run.callerJudgesEnd = handOver;
+		ToolOutcome ran = RunTool(archiver, run);
+		status_t result = ran.result;
+		int exitStatus = ran.exitStatus;
 		thief.join();
 		bool readFirst = handOver ? exitStatus == 3
 			: strstr(archiver.ErrorText(), "exit status 3") != nullptr;
@@ -297,11 +296,11 @@ TEST(ToolStartTest, AProgramThatCannotBeExecutedIsMinusOneNeverSuccess)
 		Archiver archiver;
 		archiver.fPipeMgr << program.c_str();
 		ToolRun run = DrainingRun();
-		EXPECT_EQ(-1, RunTool(archiver, run));
-		int exitStatus = 0;
-		run.exitStatus = &exitStatus;
-		EXPECT_EQ(-1, RunTool(archiver, run));
-		EXPECT_EQ(-1, exitStatus);
+		EXPECT_EQ(-1, RunTool(archiver, run).result);
+		run.callerJudgesEnd = true;
+		ToolOutcome ran = RunTool(archiver, run);
+		EXPECT_EQ(-1, ran.result);
+		EXPECT_EQ(-1, ran.exitStatus);
 		EXPECT_NE(B_OK, archiver.fPipeMgr.Pipe());
 
 		int out[2], err[2];
@@ -387,7 +386,7 @@ TEST(ToolStartTest, AnArgumentListBeyondTheSystemLimitDoesNotStart)
 			archiver.fPipeMgr << std::string(c.oneArgument, 'b').c_str();
 		size_t callsBefore = standIn.Calls().size();
 		ToolRun run = DrainingRun();
-		EXPECT_EQ(c.starts ? RESULT_DONE : -1, RunTool(archiver, run));
+		EXPECT_EQ(c.starts ? RESULT_DONE : -1, RunTool(archiver, run).result);
 		EXPECT_EQ(callsBefore + (c.starts ? 1 : 0), standIn.Calls().size());
 		if (c.starts) {
 			EXPECT_EQ(c.pieces + 1, standIn.LastCall().args.size());
@@ -410,11 +409,11 @@ TEST(ToolStartTest, NothingStartsOrCountsOnceTheHostLeaves)
 			return DrainOutput(output);
 		};
 		int failures = 0;
-		if (RunTool(archiver, run) != RESULT_CANCELLED)
+		if (RunTool(archiver, run).result != RESULT_CANCELLED)
 			failures |= 1;
 		if (!HostIsLeaving())
 			failures |= 2;
-		if (RunTool(archiver, run) != -1)
+		if (RunTool(archiver, run).result != -1)
 			failures |= 4;
 		if (archiver.fPipeMgr.Pipe() == B_OK)
 			failures |= 8;
@@ -544,10 +543,10 @@ TEST(ToolSessionTest, UnzipAskingForAPasswordFailsAtOnceOnATerminal)
 			return (status_t)RESULT_DONE;
 		};
 		run.errors = ERRORS_AS_TEXT;
-		run.errorText = &said;
-		int exitStatus = -1;
-		run.exitStatus = &exitStatus;
-		RunTool(archiver, run);
+		run.callerJudgesEnd = true;
+		ToolOutcome ran = RunTool(archiver, run);
+		said << ran.errors;
+		int exitStatus = ran.exitStatus;
 		return said.FindFirst("unable to get password") >= 0 && exitStatus > 0 ? 0 : 1;
 	}, std::chrono::milliseconds(10000));
 	EXPECT_EQ(0, status) << "-1: unzip was stopped waiting for the terminal";

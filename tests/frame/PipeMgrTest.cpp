@@ -1,7 +1,7 @@
 // The launcher: verbatim arguments, suspended start, streams that never block a run, cleanup.
 #include "TestSupport.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 #include "ToolRun.h"
 
 #include <gtest/gtest.h>
@@ -183,7 +183,7 @@ TEST_F(PipeMgrTest, RunsLeakNoDescriptors)
 			return (status_t)RESULT_DONE;
 		};
 		run.errors = ERRORS_READ_ERR_STREAM;
-		EXPECT_EQ(RESULT_ERRORS_FOUND, RunTool(archiver, run));
+		EXPECT_EQ(RESULT_ERRORS_FOUND, RunTool(archiver, run).result);
 	}
 	// The host's reader of a run lets go of its descriptors once the tool has been reaped,
 	// just after the caller has read both streams.

@@ -3,7 +3,7 @@
 #include "PrivateMounts.h"
 #include "TestSupport.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 #include "WorkCopy.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #ifndef _REAL_TOOL_SUPPORT_H
 #define _REAL_TOOL_SUPPORT_H
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 #include "TestSupport.h"
 
 #include <Archiver.h>

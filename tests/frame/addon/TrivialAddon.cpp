@@ -2,7 +2,7 @@
 #include <Archiver.h>
 
 #include "AddonExport.h"
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 
 #include <string.h>
 

@@ -1,6 +1,6 @@
 // File-system helpers of the add-ons' private folders, work copies, scratch and list files.
-#ifndef _FILE_TREE_H
-#define _FILE_TREE_H
+#ifndef _FILE_SYSTEM_H
+#define _FILE_SYSTEM_H
 
 #include <stddef.h>
 

@@ -1,4 +1,4 @@
-#include "FileTree.h"
+#include "FileSystem.h"
 
 #include <dirent.h>
 #include <errno.h>

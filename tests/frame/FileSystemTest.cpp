@@ -1,7 +1,7 @@
 // The file helpers the add-ons share for their private folders, copies and scratch files.
 #include "TestSupport.h"
 
-#include "FileTree.h"
+#include "FileSystem.h"
 
 #include <gtest/gtest.h>
 
