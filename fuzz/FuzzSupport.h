@@ -3,7 +3,7 @@
 #ifndef _FUZZ_SUPPORT_H
 #define _FUZZ_SUPPORT_H
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 
 #include <Archiver.h>
 #include <Message.h>

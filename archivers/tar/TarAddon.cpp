@@ -1,5 +1,5 @@
-// The factory of fmt_tar; kept apart so that the compressed-tar add-ons can compile every other
-// source of this folder into themselves.
+// The factory of fmt_tar; kept apart from tar's code library, which the compressed-tar add-ons
+// link as well.
 #include "TarArchiver.h"
 
 #include "AddonExport.h"

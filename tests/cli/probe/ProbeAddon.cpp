@@ -8,7 +8,7 @@
 #include <Archiver.h>
 
 #include "AddonExport.h"
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 #include "Progress.h"
 #include "Requests.h"
 #include "SettingsMenu.h"
