@@ -1,7 +1,7 @@
 // Construction, capabilities, names of the decompressed file, the settings menu.
 #include "CompressedArchiver.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 #include "Progress.h"
 #include "SettingsMenu.h"
 

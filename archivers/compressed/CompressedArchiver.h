@@ -1,16 +1,19 @@
 // A tar compressed by one single-stream compressor, or one compressed file that is not a tar.
 // GZipArchiver, XzArchiver and BZipArchiver are this class with their format's row of values.
 //
-// Open decompresses the whole archive into a temporary tar in the host's temporary folder. When
-// that is a tar (by its name or its sniffed type), the inherited tar operations work on it and
-// each change is recompressed into the archive. Otherwise the archive is one compressed file
-// that can be listed, extracted and tested.
+// An archive whose name says tar is listed and extracted through a pipe from the decompressor
+// (StreamedTar.h): nothing of its size goes to the host's temporary folder. A change (add,
+// delete) decompresses it into a temporary tar there, the inherited tar operations change that,
+// and it is recompressed into the archive. Any other name is decompressed into the temporary
+// folder at Open: if that is a tar (by its sniffed type), it is worked on as a temporary tar;
+// otherwise the archive is one compressed file that can be listed, extracted and tested.
 #ifndef _COMPRESSED_ARCHIVER_H
 #define _COMPRESSED_ARCHIVER_H
 
 #include "CompressedFormats.h"
 #include "FileStamp.h"
 #include "ShellCommand.h"
+#include "StreamedTar.h"
 #include "TarArchiver.h"
 #include "ToolRun.h"
 
@@ -54,6 +57,11 @@ public:
 	char fCompressedPath[1024];
 	bool fIsTar;
 
+protected:
+	// While a reading step streams: "-" and the pipeline from the decompressor.
+	virtual const char* TarInput() const;
+	virtual status_t RunReadingTar(const ToolRun& run);
+
 private:
 	// Into one of the path members, cut to the 1023 characters it holds.
 	static void CopyPath(char* into, const char* path);
@@ -63,11 +71,14 @@ private:
 	status_t ListSingleFile(StartedTool& listing);
 	// The one member from the decompressed file: its size, nothing else.
 	status_t ListDecompressedFile();
-	// Open of an archive whose name says tar: the temporary tar and the listing in one pass
-	// (as the format's tarOpening says), where bash and tar are found, and tee where it is
-	// used (TeeListing.cpp).
-	bool CanListWhileDecompressing(char* tee) const;
-	status_t ListWhileDecompressing(const char* tee);
+	// The listing and extraction of a tar through a pipe from the decompressor, where bash
+	// and tar are found (StreamedTar.cpp); without them the temporary tar is made first.
+	bool CanStream() const;
+	status_t OpenStreamed(entry_ref* archive, BMessage* request);
+	status_t ExtractStreamed(entry_ref* destination, BMessage* request, BMessenger* progress,
+		volatile bool* cancel);
+	// Runs a tar step streamed, then judges the decompressor's end.
+	template<typename Step> status_t Streamed(Step step);
 	void AddSingleEntry(const char* name, const char* size, const char* packedSize,
 		const char* method, const char* crc);
 	// The archive as the compressor is to be given it.
@@ -80,11 +91,15 @@ private:
 	// Whether a run of the compressor succeeded: status 0, or the format's warning status.
 	// A warning's text goes to the error text as it is, a failure's with what was being done.
 	bool CompressorSucceeded(const IntoFileRun& run, const BString& doing);
+	bool CompressorEndedWell(int exitStatus) const;
 	// A temporary tar that would be the archive itself (an archive without a known suffix in
 	// the temporary folder) takes another name; false when that would not fit.
 	bool KeepTempTarOffArchive(const char* archive);
-	// Rebuilds the temporary tar from the archive unless it is the one this object last left
-	// and the archive is the one it was made from (another writer may have changed it).
+	// Whether the temporary tar is the one this object last left as the archive's
+	// decompressed form, and the archive the one it was made from (another writer may have
+	// changed it).
+	bool TempTarIsCurrent() const;
+	// Rebuilds the temporary tar from the archive unless it is current.
 	status_t EnsureTempTar();
 	void TempTarWritten(bool current);
 	// Runs one tar step on the temporary tar with fArchivePath pointing at it.
@@ -105,6 +120,10 @@ private:
 	bool fSmallSwitchGiven = false;		// the decompression under way was given it
 	FileStamp fTempTarStamp;		// the temporary tar as this object left it
 	FileStamp fArchiveStamp;		// the archive the temporary tar was made from
+	bool fStreaming = false;		// the reading step under way streams
+	bool fStreamRan = false;		// ... and got as far as starting the pipeline
+	PipelineEnds fStreamEnds;		// how the pipeline's stages ended
+	bool fStreamComplained = false;	// ... and whether they wrote complaints
 };
 
 #endif

@@ -13,15 +13,14 @@ const CompressedFormat kGZipFormat = {
 	9, 6, "-n"
 };
 
-// xz decompresses an archive written in blocks (as "xz -T0" writes it) in threads, and one
-// written in a single block (plain "xz") in one thread whatever the switch says. Two threads
-// decompress faster than the main thread writes the output out; more only take more memory
-// (each holds a whole block).
+// xz decompresses in one thread, as under the bare "tar -J": into tar's pipe, two threads ("-T2",
+// for an archive written in blocks as "xz -T0" writes it) were slower on random data and in
+// extractions, and each holds a whole block (24 MiB at -6).
 const CompressedFormat kXzFormat = {
 	"xz", "xz", ".tar.xz",
 	{"application/x-xz", nullptr},
 	{".xz", ".xzip"}, ".txz", LISTING_BY_TOOL, false, 2,
-	9, 6, nullptr, nullptr, false, nullptr, OPEN_TWICE_AT_ONCE, "-T2"
+	9, 6
 };
 
 const CompressedFormat kBZip2Format = {
@@ -33,15 +32,13 @@ const CompressedFormat kBZip2Format = {
 // zstd writes a line on its error stream for every file it tests unless told to be quiet, and a
 // banner there before its "-lv" report; it skips a symbolic link (writing nothing, status 0)
 // unless forced, and forced it passes data of no known format through as it is. Recompression
-// uses every processor. It decompresses faster than tee copies (tee moves 8 KiB a call): a tar of
-// a few large members lists several times faster from the written file, and one of many small
-// members as fast. Into a file, zstd 1.5.3 and later start two threads for asynchronous reads and
-// writes, which cost a small archive a third of a millisecond; older versions know no switch for
-// them ("Incorrect parameter").
+// uses every processor. Into a file, zstd 1.5.3 and later start two threads for asynchronous
+// reads and writes, which cost a small archive a third of a millisecond; older versions know no
+// switch for them ("Incorrect parameter").
 const CompressedFormat kZstdFormat = {
 	"zstd", "zstd", ".tar.zst",
 	{"application/zstd", "application/x-zstd", nullptr},
 	{".zst", nullptr}, ".tzst", LISTING_BY_TOOL, false, 0,
-	19, 3, "-T0", "-q", true, "*** Zstandard CLI (", OPEN_IN_TWO_STEPS, nullptr, "--no-asyncio",
+	19, 3, "-T0", "-q", true, "*** Zstandard CLI (", "--no-asyncio",
 	true
 };

@@ -11,19 +11,6 @@ enum SingleFileListing {
 	LISTING_FROM_FILE	// the decompressed file's size alone (bzip2 has no listing switch)
 };
 
-// How Open makes the temporary tar of an archive whose name says tar, and lists it.
-enum TarOpening {
-	// decompressor | tee TEMP | tar -tv: the listing comes as the data does.
-	OPEN_THROUGH_TEE,
-	// decompressor > TEMP & decompressor | tar -tv: two decompressions side by side, for a
-	// tool that decompresses in threads where the archive has blocks, and that tee (8 KiB a
-	// copy) would hold back. Twice the processor time of one decompression.
-	OPEN_TWICE_AT_ONCE,
-	// decompressor > TEMP, then tar -tv -f TEMP, which skips over member data: for a tool that
-	// decompresses faster than tee copies.
-	OPEN_IN_TWO_STEPS
-};
-
 struct CompressedFormat {
 	const char* toolName;		// looked up on PATH
 	const char* typeName;		// archive type, also the settings menu's title
@@ -45,8 +32,6 @@ struct CompressedFormat {
 								// is given the file the link names
 	const char* listingBanner = nullptr;	// a line "-lv" writes on the error stream that is no
 											// complaint
-	TarOpening tarOpening = OPEN_THROUGH_TEE;
-	const char* threadsSwitch = nullptr;	// for each decompression of OPEN_TWICE_AT_ONCE
 	// For the decompression of a small archive into the temporary file: a switch that saves
 	// the tool work that pays off only on large data. A tool that refuses it (an older
 	// version) is run again without it, and the archiver passes it no more.

@@ -2,7 +2,7 @@
 #include "CompressedArchiver.h"
 
 #include "ArchiveLock.h"
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 #include "HandedText.h"
 #include "ReplacementFile.h"
 #include "Requests.h"
@@ -38,6 +38,10 @@ status_t CompressedArchiver::Extract(entry_ref* destination, BMessage* request,
 {
 	if (!fIsTar)
 		return ExtractSingleFile(destination, progress);
+	// A temporary tar that a change left is read as it is; else the archive is read through
+	// a pipe.
+	if (!TempTarIsCurrent() && CanStream())
+		return ExtractStreamed(destination, request, progress, cancel);
 	// Damaged data still gives up the members before the damage, but not as a success.
 	bool complete = !ArchiveExists(*this) || EnsureTempTar() == RESULT_DONE;
 	status_t result = OnTempTar([&]() {
@@ -135,6 +139,10 @@ status_t CompressedArchiver::Add(bool creating, const char* folder, BMessage* fi
 {
 	if (!fIsTar)
 		return RESULT_NOT_SUPPORTED;
+	// A request the tar step would refuse decompresses nothing.
+	status_t checked = CheckAdd(*this, creating, files);
+	if (checked != RESULT_DONE)
+		return checked;
 	ArchiveLock lock(*this, cancel);
 	if (lock.Result() != RESULT_DONE)
 		return lock.Result();
@@ -151,6 +159,9 @@ status_t CompressedArchiver::Delete(char*& report, BMessage* request, BMessenger
 {
 	if (!fIsTar)
 		return RESULT_NOT_SUPPORTED;
+	status_t checked = CheckDelete(*this, request, report);
+	if (checked != RESULT_DONE)
+		return checked;
 	ArchiveLock lock(*this, cancel);
 	if (lock.Result() != RESULT_DONE)
 		return lock.Result();

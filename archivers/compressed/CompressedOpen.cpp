@@ -1,10 +1,10 @@
 // Open: the temporary tar, the choice of mode, and the single-file listing.
 #include "CompressedArchiver.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 #include "ListingLines.h"
 #include "ShellCommand.h"
-#include "ToolEnd.h"
+#include "TarOutcome.h"
 #include "ToolRun.h"
 
 #include <Mime.h>
@@ -16,7 +16,6 @@
 #include <string.h>
 #include <unistd.h>
 
-#include <thread>
 
 namespace {
 
@@ -48,33 +47,22 @@ status_t CompressedArchiver::Open(entry_ref* archive, BMessage* request)
 	if (InitTarFilePath(archive->name).IsEmpty() || !KeepTempTarOffArchive(fArchivePath.Path()))
 		return RESULT_ERRORS_FOUND;
 
-	char tee[1024];
-	if (EndsWithTar(fTempTarPath) && CanListWhileDecompressing(tee))
-		return ListWhileDecompressing(tee);
-
 	// The name decides first; the sniffer reads the file only when the name leaves it open.
 	bool namedTar = EndsWithTar(fTempTarPath);
-	// Such a name most likely stands for one compressed file: its listing, and the loading of
-	// the sniffer, go on while the archive is decompressed (the longest of the runs, started
-	// first), and the listing is dropped if the file holds a tar. A tool whose listing may not
-	// end on damaged data lists only once the decompression has succeeded.
+	if (namedTar && CanStream())
+		return OpenStreamed(archive, request);
+
+	// Such a name most likely stands for one compressed file: its listing goes on while the
+	// archive is decompressed (the longest of the runs, started first), and is dropped if the
+	// file holds a tar. A tool whose listing may not end on damaged data lists only once the
+	// decompression has succeeded.
 	StartedIntoFile decompression;
 	StartDecompressionToTemp(decompression);
 	StartedTool listing;
-	std::thread sniffer;
 	bool listLater = fFormat.listsOnlyWhatDecompresses;
-	if (!namedTar) {
-		if (!listLater)
-			StartSingleFileListing(listing);
-		try {
-			sniffer = std::thread(BMimeType::LoadSniffer);
-		} catch (...) {
-			// No thread: the sniff loads it.
-		}
-	}
+	if (!namedTar && !listLater)
+		StartSingleFileListing(listing);
 	bool decompressed = DecompressedToTemp(decompression);
-	if (sniffer.joinable())
-		sniffer.join();
 	fIsTar = namedTar || IsTarType(fTempTarPath);
 	TempTarWritten(decompressed);
 	status_t result;
@@ -139,10 +127,14 @@ BString CompressedArchiver::ArchiveOperand() const
 	return BString(fArchivePath.Path());
 }
 
+bool CompressedArchiver::CompressorEndedWell(int exitStatus) const
+{
+	return exitStatus == 0 || (fFormat.warningStatus != 0 && exitStatus == fFormat.warningStatus);
+}
+
 bool CompressedArchiver::CompressorSucceeded(const IntoFileRun& run, const BString& doing)
 {
-	bool succeeded = run.exitStatus == 0
-		|| (fFormat.warningStatus != 0 && run.exitStatus == fFormat.warningStatus);
+	bool succeeded = CompressorEndedWell(run.exitStatus);
 	BString text(run.complaints);
 	if (!succeeded) {
 		// The tool names the cause ("stdout: No space left on device"); this names the files,
@@ -172,10 +164,15 @@ void CompressedArchiver::TempTarWritten(bool current)
 	fTempTarStamp = FileStamp::Of(fTempTarPath);
 }
 
+bool CompressedArchiver::TempTarIsCurrent() const
+{
+	return fTempTarCurrent && FileStamp::Of(fTempTarPath) == fTempTarStamp
+		&& FileStamp::Of(fArchivePath.Path(), true) == fArchiveStamp;
+}
+
 status_t CompressedArchiver::EnsureTempTar()
 {
-	if (fTempTarCurrent && FileStamp::Of(fTempTarPath) == fTempTarStamp
-		&& FileStamp::Of(fArchivePath.Path(), true) == fArchiveStamp)
+	if (TempTarIsCurrent())
 		return RESULT_DONE;
 	TempTarWritten(DecompressToTemp());
 	return fTempTarCurrent ? RESULT_DONE : RESULT_ERRORS_FOUND;

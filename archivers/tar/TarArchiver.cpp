@@ -1,10 +1,10 @@
 // Construction, capabilities and the listing.
 #include "TarArchiver.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 #include "TarLines.h"
 #include "TarNames.h"
-#include "ToolEnd.h"
+#include "TarOutcome.h"
 #include "ToolRun.h"
 
 #include <stdlib.h>
@@ -188,7 +188,7 @@ status_t TarArchiver::Open(entry_ref* archive, BMessage*)
 	fSpecialMembers.clear();
 
 	fPipeMgr.FlushArgs();
-	fPipeMgr << fTarPath << "-tv" << "-f" << fArchivePath.Path();
+	fPipeMgr << fTarPath << "-tv" << "-f" << TarInput();
 
 	BString complaints;
 	int exitStatus = -1;
@@ -198,8 +198,18 @@ status_t TarArchiver::Open(entry_ref* archive, BMessage*)
 	run.errorText = &complaints;
 	run.exitStatus = &exitStatus;
 	// A warning (absolute or "../" names, a lone zero block) leaves the listing whole.
-	status_t result = RunTool(*this, run);
+	status_t result = RunReadingTar(run);
 	return TarWarningsOrFailure(*this, result, complaints, exitStatus);
+}
+
+const char* TarArchiver::TarInput() const
+{
+	return fArchivePath.Path();
+}
+
+status_t TarArchiver::RunReadingTar(const ToolRun& run)
+{
+	return RunTool(*this, run);
 }
 
 status_t TarArchiver::ReadOpen(FILE* listing)

@@ -12,6 +12,7 @@
 #include <vector>
 
 struct TarBlock;
+struct ToolRun;
 
 class TarArchiver : public Archiver {
 public:
@@ -74,6 +75,14 @@ public:
 
 	// The tar tool's full path, as IsBinaryFound filled it in.
 	char fTarPath[1024];
+
+protected:
+	// What the reading steps (the listing, the extraction) give tar after "-f", and how they
+	// run the tar command line they built in fPipeMgr: the archive itself and RunTool here. A
+	// derived class may hand tar the archive through a pipe instead ("-f -"); the run's
+	// exitStatus is then still tar's own end.
+	virtual const char* TarInput() const;
+	virtual status_t RunReadingTar(const ToolRun& run);
 };
 
 #endif

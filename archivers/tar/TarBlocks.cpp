@@ -7,11 +7,13 @@
 #include <string.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
 const char* const kBlockPrefix = "block ";
 const off_t kExtendedHeaderBytes = 1024 * 1024;
+const long long kLastBlock = std::numeric_limits<off_t>::max() / 512;
 
 }	// namespace
 
@@ -25,7 +27,9 @@ std::vector<TarBlock> ReadTarBlocks(FILE* listing)
 			continue;
 		char* end = nullptr;
 		long long block = strtoll(line + strlen(kBlockPrefix), &end, 10);
-		if (end == line + strlen(kBlockPrefix) || block < 0 || strncmp(end, ": ", 2) != 0)
+		// A block whose offset no file can reach is no member's.
+		if (end == line + strlen(kBlockPrefix) || block < 0 || block > kLastBlock
+			|| strncmp(end, ": ", 2) != 0)
 			continue;
 		const char* name = end + 2;
 		if (strcmp(name, "** Block of NULs **") == 0 || strcmp(name, "** End of File **") == 0)

@@ -1,12 +1,12 @@
 // Extraction, and the answer to Test.
 #include "TarArchiver.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 #include "Progress.h"
 #include "Requests.h"
 #include "TarLines.h"
 #include "TarNames.h"
-#include "ToolEnd.h"
+#include "TarOutcome.h"
 #include "ToolRun.h"
 
 #include <algorithm>
@@ -21,7 +21,7 @@ status_t TarArchiver::Extract(entry_ref* destination, BMessage* request, BMessen
 	BPath folder(destination);
 	fPipeMgr.FlushArgs();
 	// tar reads -C's folder with C escapes, as it reads member names.
-	fPipeMgr << fTarPath << "-xpv" << "-f" << fArchivePath.Path() << "-C"
+	fPipeMgr << fTarPath << "-xpv" << "-f" << TarInput() << "-C"
 		<< TarOperand(folder.Path());
 	BString skipped = ExcludeSpecialMembers(request);
 	AppendTarOperands(fPipeMgr, request);
@@ -37,7 +37,7 @@ status_t TarArchiver::Extract(entry_ref* destination, BMessage* request, BMessen
 	run.errorText = &complaints;
 	run.exitStatus = &exitStatus;
 	run.flushAfter = true;
-	status_t result = RunTool(*this, run);
+	status_t result = RunReadingTar(run);
 	result = TarWarningsOrFailure(*this, result, complaints, exitStatus);
 	// Said, not failed: the rest of the archive is there.
 	if (!skipped.IsEmpty() && result != RESULT_CANCELLED && result != -1)

@@ -12,14 +12,14 @@
 
 #include "ArchiveLock.h"
 #include "ArchiveTail.h"
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 #include "Progress.h"
 #include "ReplacementFile.h"
 #include "Requests.h"
 #include "TarBlocks.h"
 #include "TarLines.h"
 #include "TarNames.h"
-#include "ToolEnd.h"
+#include "TarOutcome.h"
 #include "ToolRun.h"
 #include "WorkCopy.h"
 

@@ -3,7 +3,7 @@
 // single-file listings, and the status of each operation.
 #include "CompressedTestSupport.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 
 #include <gtest/gtest.h>
 
@@ -166,17 +166,19 @@ TEST_P(CompressedContractTest, OnlyTheCompressorDecidesTheConstructionResult)
 	setenv("PATH", oldPath.c_str(), 1);
 }
 
-TEST_P(CompressedContractTest, OpenDecompressesIntoTheTemporaryTarAndListsIt)
+// A name that says tar is listed as it is decompressed, through a pipe: nothing is written into
+// the temporary folder.
+TEST_P(CompressedContractTest, OpenListsThroughAPipeWithoutATemporaryTar)
 {
+	std::string tempTar = TempFolder() + "/x.tar";
+	unlink(tempTar.c_str());	// an earlier test's
 	fStandIn.Script("tar", "out -rw-r--r-- u/g 5 2009-05-01 12:34 a b.txt");
 	ASSERT_EQ(RESULT_DONE, OpenArchive("x" + GetParam().extension, "out tar bytes"));
-	std::string tempTar = TempFolder() + "/x.tar";
-	EXPECT_EQ("tar bytes\n", ReadFile(tempTar));
-	EXPECT_EQ(TarOpenDecompressions(GetParam(), fArchive), CompressorRuns());
+	EXPECT_FALSE(Exists(tempTar));
+	EXPECT_EQ((std::vector<Strings>{StreamedDecompression(fArchive)}),
+		CompressorRuns());
 	ASSERT_EQ(1u, ToolRuns("tar").size());
-	// A name that says tar is listed as it is decompressed, through a pipe, or from the file.
-	Strings listing = {"-tv", "-f", GetParam().onePass ? "-" : tempTar};
-	EXPECT_EQ(listing, ToolRuns("tar")[0]);
+	EXPECT_EQ((Strings{"-tv", "-f", "-"}), ToolRuns("tar")[0]);
 	EXPECT_EQ((std::vector<std::pair<std::string, bool>>{{"a b.txt", false}}),
 		EntryNames(fAddon.Get()));
 	// Between operations the archive is the compressed file again.
@@ -190,7 +192,8 @@ struct NameCase {
 	std::string tempTar;	// the temporary tar's leaf
 };
 
-// OutputFileName, seen as the name of the temporary tar Open writes.
+// OutputFileName, seen as the name of the temporary tar: Open writes it for a single file, a
+// change for a tar.
 TEST(CompressedNamesTest, TheTemporaryTarTakesTheOutputFileName)
 {
 	const std::vector<NameCase> cases = {
@@ -221,8 +224,11 @@ TEST(CompressedNamesTest, TheTemporaryTarTakesTheOutputFileName)
 		LoadedAddon addon("fmt_" + test.tool);
 		TempDir dir;
 		WriteFile(dir / test.archive, "x");
+		WriteFile(dir / "a", "a");
 		entry_ref ref = RefFor(dir / test.archive);
 		addon->Open(&ref, nullptr);
+		BMessage files = PathsMessage({"a"});
+		addon->Add(false, dir.Path().c_str(), &files, nullptr, nullptr, nullptr);
 		EXPECT_EQ(content + "\n",
 			ReadFile(std::string(addon->TempDirectoryPath()) + "/" + test.tempTar));
 	}
@@ -387,10 +393,12 @@ TEST_P(CompressedContractTest, TarModeHidesTheTarColumns)
 	EXPECT_EQ(&values[6], hidden.ItemAt(2));
 }
 
-// In tar mode Extract is the tar step on the temporary tar, with its checks and its status.
-TEST_P(CompressedContractTest, TarModeExtractIsTheTarStepOnTheTemporaryTar)
+// In tar mode Extract is the tar step, reading the decompressor's output through a pipe, with
+// its checks and its status.
+TEST_P(CompressedContractTest, TarModeExtractIsTheTarStepOnAPipe)
 {
 	OpenTar();
+	size_t decompressions = CompressorRuns().size();
 	TempDir destination;
 	entry_ref destinationRef = RefFor(destination.Path());
 	fStandIn.Script("tar", "out dir/\nout dir/a\nout dir/b");
@@ -398,8 +406,10 @@ TEST_P(CompressedContractTest, TarModeExtractIsTheTarStepOnTheTemporaryTar)
 	BMessage request = PathsMessage({"dir/a", "dir/b"});
 	EXPECT_EQ(RESULT_DONE, fAddon->Extract(&destinationRef, &request, progress.Messenger(),
 		nullptr));
-	EXPECT_EQ((Strings{"-xpv", "-f", fTempTar, "-C", destination.Path(), "dir/a", "dir/b"}),
+	EXPECT_EQ((Strings{"-xpv", "-f", "-", "-C", destination.Path(), "dir/a", "dir/b"}),
 		ToolRuns("tar").back());
+	EXPECT_EQ(StreamedDecompression(fArchive), CompressorRuns().back());
+	EXPECT_EQ(decompressions + 1, CompressorRuns().size());
 	EXPECT_EQ((Strings{"a", "b"}), progress.Texts());
 	EXPECT_STREQ(fArchive.c_str(), fAddon->fArchivePath.Path());
 
@@ -415,7 +425,30 @@ TEST_P(CompressedContractTest, TarModeExtractIsTheTarStepOnTheTemporaryTar)
 	EXPECT_EQ(RESULT_ARCHIVE_MISSING, fAddon->Extract(&destinationRef, nullptr, nullptr,
 		nullptr));
 	EXPECT_EQ(2u, ToolRuns("tar").size());	// the listing and the one extraction
+	EXPECT_EQ(decompressions + 1, CompressorRuns().size());
 	EXPECT_STREQ(fArchive.c_str(), fAddon->fArchivePath.Path());
+}
+
+// The temporary tar that a change leaves is the archive's decompressed form: an extraction
+// reads it as it is, without decompressing again, until the archive changes under it.
+TEST_P(CompressedContractTest, AfterAChangeExtractReadsTheTemporaryTar)
+{
+	OpenTar();
+	fStandIn.Script("tar", "out a");
+	BMessage files = PathsMessage({"a"});
+	ASSERT_EQ(RESULT_DONE, fAddon->Add(false, nullptr, &files, nullptr, nullptr, nullptr));
+	size_t decompressions = CompressorRuns().size();
+	TempDir destination;
+	entry_ref destinationRef = RefFor(destination.Path());
+	EXPECT_EQ(RESULT_DONE, fAddon->Extract(&destinationRef, nullptr, nullptr, nullptr));
+	EXPECT_EQ((Strings{"-xpv", "-f", fTempTar, "-C", destination.Path()}),
+		ToolRuns("tar").back());
+	EXPECT_EQ(decompressions, CompressorRuns().size());
+
+	WriteFile(fArchive, "changed by another writer");
+	EXPECT_EQ(RESULT_DONE, fAddon->Extract(&destinationRef, nullptr, nullptr, nullptr));
+	EXPECT_EQ((Strings{"-xpv", "-f", "-", "-C", destination.Path()}), ToolRuns("tar").back());
+	EXPECT_EQ(StreamedDecompression(fArchive), CompressorRuns().back());
 }
 
 TEST_P(CompressedContractTest, SingleFileExtractDecompressesIntoTheDestination)
@@ -545,8 +578,10 @@ TEST_P(CompressedContractTest, FailedRecompressionKeepsTheArchive)
 {
 	// Written before Open: an archive changed after it is decompressed afresh before a change.
 	OpenTar("the archive as it was");
-	for (const std::string& script : {"out half written\nerr " + Tool()
-			+ ": No space left on device\nexit 1", std::string("exit 0")}) {
+	// The decompression before the change succeeds; the compression fails.
+	std::string level = "ifarg -" + std::to_string(GetParam().defaultLevel) + " ";
+	for (const std::string& script : {"out half written\n" + level + "err " + Tool()
+			+ ": No space left on device\n" + level + "exit 1", std::string("exit 0")}) {
 		SCOPED_TRACE(script);
 		fStandIn.Script("tar", "out a");
 		fStandIn.Script(Tool(), script);
@@ -572,9 +607,11 @@ TEST_P(CompressedContractTest, CancelledTarStepLeavesTheArchiveAsItWas)
 	BMessage files = PathsMessage({"a", "b"});
 	EXPECT_EQ(RESULT_CANCELLED, fAddon->Add(false, nullptr, &files, nullptr, nullptr, &cancel));
 	EXPECT_EQ("the archive as it was", ReadFile(fArchive));
-	// No recompression; the temporary tar is decompressed from the archive again.
+	// No recompression: the temporary tar, made for the change, is decompressed from the
+	// archive again.
 	std::vector<Strings> runs = CompressorRuns();
-	ASSERT_EQ(runsBefore + 1, runs.size());
+	ASSERT_EQ(runsBefore + 2, runs.size());
+	EXPECT_EQ(TempDecompressArgs(), runs[runs.size() - 2]);
 	EXPECT_EQ(TempDecompressArgs(), runs.back());
 	EXPECT_EQ("rebuilt tar\n", ReadFile(fTempTar));
 }
@@ -677,7 +714,8 @@ TEST_P(CompressedContractTest, NothingIsRecompressedWhenTheTarStepDidNotRun)
 		nullptr));
 	EXPECT_EQ(RESULT_ARCHIVE_MISSING, fAddon->Delete(report, &files, nullptr, nullptr));
 	EXPECT_EQ(nullptr, report);
-	EXPECT_EQ(TarOpenDecompressions(GetParam(), fArchive), CompressorRuns());
+	EXPECT_EQ((std::vector<Strings>{StreamedDecompression(fArchive)}),
+		CompressorRuns());
 	EXPECT_FALSE(Exists(fArchive));
 }
 
@@ -712,12 +750,18 @@ TEST_P(CompressedContractTest, ShellTextsTakePathsLiterally)
 		- GetParam().extension.size()) + ".tar";
 	fStandIn.Script("tar", "out a");
 	ASSERT_EQ(RESULT_DONE, OpenArchive(name, "out tar bytes"));
-	EXPECT_EQ("tar bytes\n", ReadFile(tempTar));
-	fStandIn.Script(Tool(), "out recompressed");
+	TempDir destination;
+	entry_ref destinationRef = RefFor(destination.Path());
+	EXPECT_EQ(RESULT_DONE, fAddon->Extract(&destinationRef, nullptr, nullptr, nullptr));
+	// The decompression before the change; the compression writes the archive.
+	fStandIn.Script(Tool(), "ifarg -d out tar bytes\nifarg -"
+		+ std::to_string(GetParam().defaultLevel) + " out recompressed");
 	BMessage files = PathsMessage({"a"});
 	EXPECT_EQ(RESULT_DONE, fAddon->Add(false, nullptr, &files, nullptr, nullptr, nullptr));
+	EXPECT_EQ("tar bytes\n", ReadFile(tempTar));
 	EXPECT_EQ("recompressed\n", ReadFile(fArchive));
-	std::vector<Strings> runs = TarOpenDecompressions(GetParam(), fArchive);
+	std::vector<Strings> runs = {StreamedDecompression(fArchive),
+		StreamedDecompression(fArchive), TempDecompression(GetParam(), fArchive)};
 	runs.push_back(CompressArgs(tempTar));
 	EXPECT_EQ(runs, CompressorRuns());
 	for (const std::string& folder : {workingFolder.Path(), fDir.Path()})

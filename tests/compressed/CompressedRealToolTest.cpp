@@ -3,7 +3,7 @@
 #include "CompressedTestSupport.h"
 #include "PrivateMounts.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 
 #include <gtest/gtest.h>
 
@@ -522,8 +522,9 @@ TEST_P(CompressedRealToolTest, FailedTarStepOnAFullTemporaryFolderKeepsTheArchiv
 		BareMembers(archive));
 }
 
-// A temporary folder too small for the decompressed tar is reported as such, not as damage.
-TEST_P(CompressedRealToolTest, OpenIntoAFullTemporaryFolderNamesTheCause)
+// A temporary folder too small for the decompressed tar is reported as such, not as damage: the
+// listing reads the archive through a pipe, but a change needs the whole tar there.
+TEST_P(CompressedRealToolTest, AChangeOnAFullTemporaryFolderNamesTheCause)
 {
 	WriteNoise(fSource + "/noise.bin", 3 << 20);
 	std::string archive = fDir / ("x" + GetParam().extension);
@@ -534,8 +535,11 @@ TEST_P(CompressedRealToolTest, OpenIntoAFullTemporaryFolderNamesTheCause)
 		std::string mounted = MountSmallTempFolder(fAddon.Get(), &temp);
 		if (!mounted.empty())
 			return mounted;
+		check.Expect(Open(archive) == RESULT_DONE, "Open failed");
 		fAddon->ClearErrorText();
-		check.Expect(Open(archive) == RESULT_ERRORS_FOUND, "Open did not fail");
+		BMessage files = PathsMessage({"a.txt"});
+		check.Expect(fAddon->Add(false, fSource.c_str(), &files, nullptr, nullptr, nullptr)
+			== RESULT_ERRORS_FOUND, "the change did not fail");
 		std::string text = fAddon->ErrorText();
 		check.Expect(text.find("No space left on device") != std::string::npos
 			&& text.find(temp + "/x.tar") != std::string::npos,

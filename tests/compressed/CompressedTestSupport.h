@@ -27,11 +27,6 @@ struct FormatCase {
 	std::vector<std::string> compressExtra = {};	// after the level switch
 	std::vector<std::string> testSwitches = {"-t"};	// before the archive
 	std::string listingBanner = "";	// what "-lv" always writes on its error stream
-	bool onePass = true;	// a tar archive is listed while it decompresses
-	// ... by a second decompression beside the one into the temporary tar, both with these
-	// switches before the archive; false: through tee
-	bool twiceAtOnce = false;
-	std::vector<std::string> threadsSwitches = {};
 	// How the tool compresses an archive in blocks, which it then decompresses in threads;
 	// empty where it has no such form
 	std::string blocksSwitches = "";
@@ -46,24 +41,13 @@ inline const std::vector<FormatCase>& Formats()
 			"application/x-gunzip", "application/gzip", "application/gunzip"}, true, 9, 6,
 			{"-n"}},
 		{"fmt_xz", "xz", ".tar.xz", ".txz", ".xz", {"application/x-xz"}, true, 9, 6, {}, {"-t"},
-			"", true, true, {"-T2"}, "-T2 --block-size=64KiB"},
+			"", "-T2 --block-size=64KiB"},
 		{"fmt_bzip2", "bzip2", ".tar.bz2", ".tbz", ".bz2", {"application/x-bzip2",
 			"application/bzip2"}, false},
 		{"fmt_zstd", "zstd", ".tar.zst", ".tzst", ".zst", {"application/zstd",
 			"application/x-zstd"}, true, 19, 3, {"-T0"}, {"-q", "-t"},
-			"*** Zstandard CLI (64-bit) v1.5.4, by Yann Collet ***", false, false, {}, "",
-			{"--no-asyncio"}},
+			"*** Zstandard CLI (64-bit) v1.5.4, by Yann Collet ***", "", {"--no-asyncio"}},
 	};
-	return formats;
-}
-
-// The formats whose tar archives are listed while they decompress (onePass), or the others.
-inline std::vector<FormatCase> FormatsListed(bool onePass)
-{
-	std::vector<FormatCase> formats;
-	for (const FormatCase& format : Formats())
-		if (format.onePass == onePass)
-			formats.push_back(format);
 	return formats;
 }
 
@@ -78,19 +62,11 @@ inline std::vector<std::string> TempDecompression(const FormatCase& format,
 	return args;
 }
 
-// The decompressor's argument lists (without the program) that Open of a small tar runs: one
-// decompression, or two at once.
-inline std::vector<std::vector<std::string>> TarOpenDecompressions(const FormatCase& format,
-	const std::string& archive)
+// The decompressor's argument list (without the program) whose output tar reads through a
+// pipe: the listing and the extraction of a compressed tar.
+inline std::vector<std::string> StreamedDecompression(const std::string& archive)
 {
-	if (!format.onePass)
-		return {TempDecompression(format, archive)};
-	std::vector<std::string> args = {"-c", "-d"};
-	args.insert(args.end(), format.threadsSwitches.begin(), format.threadsSwitches.end());
-	args.push_back(archive);
-	if (format.twiceAtOnce)
-		return {args, args};
-	return {args};
+	return {"-c", "-d", archive};
 }
 
 // The level menu's labels: "1 (Fastest)", ..., the default marked "(Default)", the last

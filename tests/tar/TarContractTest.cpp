@@ -2,7 +2,7 @@
 // parsers, the progress messages and the status codes.
 #include "TestSupport.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // it, and the files on disk compared.
 #include "TestSupport.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // on its error stream, and archives it names through a link.
 #include "TestSupport.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // What a tool's exit says where its text says nothing: a run that did not end with status 0
 // (a fatal status, a signal, or an end that was never seen) is no success.
-#ifndef _TOOL_END_H
-#define _TOOL_END_H
+#ifndef _TAR_OUTCOME_H
+#define _TAR_OUTCOME_H
 
 #include <Archiver.h>
 

@@ -1,6 +1,6 @@
-#include "ToolEnd.h"
+#include "TarOutcome.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 #include "ToolRun.h"
 
 #include <string.h>
