@@ -7,7 +7,7 @@
 #include <Message.h>
 #include <Messenger.h>
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>

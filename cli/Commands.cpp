@@ -1,7 +1,7 @@
 // The commands, each through the Archiver interface alone.
 #include "Session.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 #include "Folders.h"
 #include "FormatMatch.h"
 #include "InTheWay.h"

@@ -1,6 +1,6 @@
 #include "ProgressView.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 #include "Printable.h"
 #include "ProgressFields.h"
 

@@ -1,6 +1,6 @@
 #include "Session.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 #include "Batches.h"
 #include "InTheWay.h"
 #include "Interrupts.h"

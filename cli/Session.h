@@ -4,7 +4,7 @@
 #define _SESSION_H
 
 #include "AddonCatalog.h"
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 #include "CommandLine.h"
 #include "ProgressView.h"
 

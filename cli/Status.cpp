@@ -1,6 +1,6 @@
 #include "Status.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 #include "Printable.h"
 
 #include <stdio.h>

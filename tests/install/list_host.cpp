@@ -1,7 +1,7 @@
 // A host built only against the installed headers and library: loads one installed add-on by
 // path, opens an archive with it and prints each member's path and size.
 #include <Archiver.h>
-#include <ArchiverCodes.h>
+#include <ArchiverAddon.h>
 #include <Entry.h>
 
 #include <dlfcn.h>
