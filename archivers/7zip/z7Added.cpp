@@ -1,6 +1,6 @@
 #include "z7Added.h"
 
-#include "FileTree.h"
+#include "FileSystem.h"
 #include "Requests.h"
 
 #include <sys/stat.h>

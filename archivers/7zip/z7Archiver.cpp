@@ -1,15 +1,12 @@
 #include "z7Archiver.h"
 #include "z7Volumes.h"
 
-#include "AddonExport.h"
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 #include "MimeStamp.h"
 #include "Requests.h"
 #include "SevenZipRun.h"
 
 #include <string.h>
-
-DEFINE_ARCHIVER_FACTORY(z7Archiver)
 
 z7Archiver::z7Archiver()
 {

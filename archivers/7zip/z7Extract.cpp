@@ -7,7 +7,7 @@
 #include "SevenZipLines.h"
 #include "z7Menu.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 #include "Requests.h"
 #include "SevenZipExtract.h"
 #include "SevenZipReaders.h"

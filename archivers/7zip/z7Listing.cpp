@@ -16,7 +16,7 @@
 #include "SevenZipLines.h"
 #include "z7Volumes.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 #include "WholeLines.h"
 
 #include <stdio.h>

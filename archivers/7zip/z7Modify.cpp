@@ -5,13 +5,14 @@
 // files message makes a volume set ("-v<size>b": NAME.001, NAME.002 ...).
 #include "z7Archiver.h"
 #include "z7Added.h"
+#include "OutputWait.h"
 #include "SevenZipLines.h"
 #include "z7Menu.h"
 #include "z7Volumes.h"
 
 #include "ArchiveLock.h"
-#include "ArchiverCodes.h"
-#include "FileTree.h"
+#include "ArchiverAddon.h"
+#include "FileSystem.h"
 #include "HandedText.h"
 #include "Progress.h"
 #include "ReplacementFile.h"

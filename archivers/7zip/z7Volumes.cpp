@@ -1,7 +1,7 @@
 #include "z7Volumes.h"
 
-#include "ArchiverCodes.h"
-#include "FileTree.h"
+#include "ArchiverAddon.h"
+#include "FileSystem.h"
 #include "ToolRun.h"
 #include "VolumeFiles.h"
 

@@ -4,11 +4,11 @@
 #include "ArjNames.h"
 #include "ArjVolumes.h"
 
-#include "AddonExport.h"
-#include "FileTree.h"
-#include "ArchiverCodes.h"
+#include "FileSystem.h"
+#include "ArchiverAddon.h"
 #include "MimeStamp.h"
 #include "Requests.h"
+#include "ToolProfile.h"
 #include "ToolRun.h"
 #include "WholeLines.h"
 
@@ -17,8 +17,6 @@
 #include <string.h>
 
 #include <set>
-
-DEFINE_ARCHIVER_FACTORY(ArjArchiver)
 
 namespace {
 
@@ -152,25 +150,61 @@ void ArjArchiver::SetMimeType()
 	StampMimeType(*this);
 }
 
+namespace {
+
+// arj's manual (EXIT STATUS). Its warning, a file named that was not found, fails the
+// operation: what was asked for was not done.
+const ToolProfile kArjProfile = {
+	"arj",
+	{
+		// A run whose end is unknown is judged by its text.
+		{-1, -1, END_DONE, "how the tool ended is not known"},
+		{0, 0, END_DONE, "success"},
+		{1, 1, END_FAILURE, "warning (a file named not found, or a volume prompt answered no)"},
+		{2, 2, END_FAILURE, "fatal error"},
+		{3, 3, END_DAMAGE, "CRC error (header or file CRC error or bad password)"},
+		{4, 4, END_FAILURE, "ARJ-SECURITY error or attempt to update an ARJ-SECURED archive"},
+		{5, 5, END_DISK_FULL, "disk full or write error"},
+		{6, 6, END_FAILURE, "cannot open archive or file"},
+		{7, 7, END_FAILURE, "simple user error (bad parameters)"},
+		{8, 8, END_FAILURE, "not enough memory"},
+		{9, 9, END_FAILURE, "not an arj archive"},
+		{10, 10, END_FAILURE, "XMS memory error"},
+		{11, 11, END_FAILURE, "user control break"},
+		{12, 12, END_FAILURE, "too many chapters (over 250)"},
+		{13, 128, END_FAILURE, "an error"},
+	},
+	// Everything arj says, its complaints and its password's, comes on standard output, where
+	// the parsers read it (ArjOutcome); its error stream stays empty, and the runs that read it
+	// count what it holds themselves.
+	COMPLAINTS_ON_OUTPUT,
+	{},
+	{},
+	{},
+	{},
+	nullptr,
+	false,
+};
+
+}	// namespace
+
 status_t ArjArchiver::Conclude(const ArjOutcome& outcome)
 {
 	fEmptyArchive = !fMembersAsked && outcome.EmptyArchive();
-	BString judged = outcome.Judge(-1, fMembersAsked);
+	BString judged = outcome.Judge(fMembersAsked);
 	if (judged.IsEmpty())
 		return RESULT_DONE;
 	ReadErrorText(*this, judged);
 	return outcome.PasswordFailed() ? RESULT_PASSWORD_ERROR : RESULT_ERRORS_FOUND;
 }
 
-status_t ArjArchiver::CheckExit(status_t result, int exitStatus)
+status_t ArjArchiver::CheckExit(const ToolOutcome& run, status_t result)
 {
 	bool emptyArchive = fEmptyArchive;
 	fEmptyArchive = false;
-	if (result != RESULT_DONE || exitStatus <= 0 || (emptyArchive && exitStatus == 1))
-		return result;
-	ArjOutcome none;
-	ReadErrorText(*this, none.Judge(exitStatus, false));
-	return RESULT_ERRORS_FOUND;
+	// arj ends an archive without members with its warning.
+	return Judge(*this, emptyArchive ? kArjProfile.Tolerating(1, "an archive without members")
+		: kArjProfile, run, result);
 }
 
 status_t ArjArchiver::Open(entry_ref* archive, BMessage* request)
@@ -198,17 +232,14 @@ status_t ArjArchiver::Open(entry_ref* archive, BMessage* request)
 	// arj's complaints come on standard output, and its error stream stays empty.
 	ArjListed listed;
 	listed.firstEntry = fEntriesList.CountItems();
-	status_t listing = RESULT_DONE;
-	int exitStatus = -1;
 	fMembersAsked = false;
 	ToolRun run;
-	run.parser = [&](FILE* output) { return listing = ReadListing(output, listed); };
+	run.parser = [&](FILE* output) { return ReadListing(output, listed); };
 	run.errors = ERRORS_READ_ERR_STREAM;
-	run.exitStatus = &exitStatus;
-	status_t result = RunTool(*this, run);
-	if (result == RESULT_DONE)
-		result = listing;
-	result = CheckExit(result, exitStatus);
+	run.callerJudgesEnd = true;
+	ToolOutcome ran = RunTool(*this, run);
+	// The error stream's verdict, then the listing's.
+	status_t result = CheckExit(ran, ran.result == RESULT_DONE ? ran.parsed : ran.result);
 	fPasswordRequired = listed.encrypted;
 	if (result == RESULT_DONE && !listed.blankEmpty.empty())
 		result = MarkBlankFolders(listed);
@@ -252,7 +283,7 @@ status_t ArjArchiver::MarkBlankFolders(const ArjListed& listed)
 					folders.insert(parser.Member().path.String());
 			return RESULT_DONE;
 		};
-		status_t result = RunTool(*this, run);
+		status_t result = RunTool(*this, run).result;
 		if (result != RESULT_DONE)
 			return result;
 	}

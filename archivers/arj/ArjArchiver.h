@@ -68,8 +68,9 @@ private:
 
 	// Puts the run's complaints into ErrorText: RESULT_ERRORS_FOUND when there were any.
 	status_t Conclude(const ArjOutcome& outcome);
-	// A run that ended with a failing exit status fails, also when arj said nothing more.
-	status_t CheckExit(status_t result, int exitStatus);
+	// The run judged with arj's profile, result for what its text said: a run that ended with
+	// a failing exit status fails, also when arj said nothing more.
+	status_t CheckExit(const struct ToolOutcome& run, status_t result);
 
 	// Extraction's argument list: the members named, or the whole archive less the excluded
 	// members.

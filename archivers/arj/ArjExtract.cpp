@@ -5,13 +5,14 @@
 #include "ArjNames.h"
 #include "ArjVolumes.h"
 
-#include "ArchiverCodes.h"
-#include "FileTree.h"
+#include "ArchiverAddon.h"
+#include "FileSystem.h"
 #include "HandedText.h"
 #include "LinkedFolders.h"
 #include "Progress.h"
 #include "Requests.h"
 #include "SettingsMenu.h"
+#include "ToolProfile.h"
 #include "ToolRun.h"
 #include "WholeLines.h"
 
@@ -77,7 +78,7 @@ status_t ArjArchiver::FindLeavingMembers(std::vector<std::string>& leaving, vola
 		return reader.Cancelled() ? RESULT_CANCELLED : RESULT_DONE;
 	};
 	run.flushAfter = true;
-	return RunTool(*this, run);
+	return RunTool(*this, run).result;
 }
 
 void ArjArchiver::CollectExtraction(const char* destination, const char* overwrite,
@@ -146,17 +147,16 @@ status_t ArjArchiver::Extract(entry_ref* destination, BMessage* request, BMessen
 	CollectExtraction(target.c_str(), overwrite, asked,
 		names.empty() ? refused : std::vector<std::string>());
 
-	int exitStatus = -1;
 	fMembersAsked = !asked.empty() && overwrite == nullptr;
 	ToolRun run;
 	if (progress != nullptr)
 		run.parser = [&](FILE* output) { return ReadExtract(output, progress, cancel); };
 	else
 		run.runToEnd = true;
-	run.exitStatus = &exitStatus;
+	run.callerJudgesEnd = true;
 	run.flushAfter = true;
-	status_t result = RunTool(*this, run);
-	result = CheckExit(result, exitStatus);
+	ToolOutcome ran = RunTool(*this, run);
+	status_t result = CheckExit(ran, ran.result);
 	fMembersAsked = false;
 	if (result != RESULT_CANCELLED && result != -1 && !refused.empty()) {
 		ReadErrorText(*this, refusal_text(refused));
@@ -212,17 +212,16 @@ status_t ArjArchiver::Test(char*& report, BMessenger* progress, volatile bool* c
 	AppendPassword(false);
 	fPipeMgr << ArjOperand();
 
-	BString errors;
-	int exitStatus = -1;
 	fMembersAsked = false;
 	ToolRun run;
 	run.parser = [&](FILE* output) { return ReadTest(output, report, progress, cancel); };
 	run.errors = ERRORS_AS_TEXT;
-	run.errorText = &errors;
-	run.exitStatus = &exitStatus;
-	status_t result = RunTool(*this, run);
+	run.callerJudgesEnd = true;
+	ToolOutcome ran = RunTool(*this, run);
+	status_t result = ran.result;
 	if (result == -1 || result == RESULT_CANCELLED)
 		return result;
+	const BString& errors = ran.errors;
 	if (!errors.IsEmpty()) {
 		ReadErrorText(*this, errors);
 		result = RESULT_ERRORS_FOUND;
@@ -231,7 +230,7 @@ status_t ArjArchiver::Test(char*& report, BMessenger* progress, volatile bool* c
 		delete[] report;
 		report = NewHandedText(whole);
 	}
-	return CheckExit(result, exitStatus);
+	return CheckExit(ran, result);
 }
 
 status_t ArjArchiver::ReadTest(FILE* output, char*& report, BMessenger* progress,

@@ -198,18 +198,13 @@ bool ArjOutcome::EmptyArchive() const
 	return fFileCount == 0 && fComplaints == "Found     1 error(s)!\n";
 }
 
-BString ArjOutcome::Judge(int exitStatus, bool membersAsked) const
+BString ArjOutcome::Judge(bool membersAsked) const
 {
-	if (!membersAsked && EmptyArchive() && exitStatus <= 1)
+	if (!membersAsked && EmptyArchive())
 		return BString();
 	BString judged(fComplaints);
 	if (membersAsked && fFileCount == 0 && judged.IsEmpty())
 		judged << "arj: no member matched the names given\n";
-	if (exitStatus > 0 && judged.IsEmpty()) {
-		char text[64];
-		snprintf(text, sizeof(text), "arj ended with exit status %d\n", exitStatus);
-		judged << text;
-	}
 	return judged;
 }
 

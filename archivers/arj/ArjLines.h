@@ -51,10 +51,10 @@ public:
 	// closing count of one error.
 	bool EmptyArchive() const;
 
-	// The run's complaints with how it ended: exitStatus is arj's exit status (-1 unknown),
-	// membersAsked whether member names were given, for which "0 file(s)" means nothing
-	// matched.
-	BString Judge(int exitStatus, bool membersAsked) const;
+	// The run's complaints: membersAsked whether member names were given, for which
+	// "0 file(s)" means nothing matched. How the run ended is read apart (ArjArchiver's
+	// CheckExit).
+	BString Judge(bool membersAsked) const;
 
 private:
 	void TakePasswordLine(const BString& text);

@@ -6,11 +6,12 @@
 #include "ArjVolumes.h"
 
 #include "ArchiveLock.h"
-#include "ArchiverCodes.h"
-#include "FileTree.h"
+#include "ArchiverAddon.h"
+#include "FileSystem.h"
 #include "Progress.h"
 #include "Requests.h"
 #include "SettingsMenu.h"
+#include "ToolProfile.h"
 #include "ToolRun.h"
 #include "VolumeFiles.h"
 #include "WholeLines.h"
@@ -55,19 +56,13 @@ status_t commit(Archiver& archiver, WorkCopy& work, status_t result, volatile bo
 
 status_t ArjArchiver::RunOnWorkCopy(const ToolRun& run)
 {
-	int exitStatus = -1;
 	ToolRun counted = run;
 	counted.errors = ERRORS_READ_ERR_STREAM;
-	counted.exitStatus = &exitStatus;
+	counted.callerJudgesEnd = true;
 	counted.flushAfter = true;
-	status_t parsed = RESULT_DONE;
-	counted.parser = [&](FILE* output) { return parsed = run.parser(output); };
-	status_t result = RunTool(*this, counted);
-	// The error stream's verdict replaced the parser's, but arj's complaints come on
-	// standard output.
-	if (result == RESULT_DONE)
-		result = parsed;
-	return CheckExit(result, exitStatus);
+	ToolOutcome ran = RunTool(*this, counted);
+	// The error stream's verdict is the run's, but arj's complaints come on standard output.
+	return CheckExit(ran, ran.result == RESULT_DONE ? ran.parsed : ran.result);
 }
 
 status_t ArjArchiver::Add(bool creating, const char* folder, BMessage* files, BMessage* added,

@@ -1,6 +1,6 @@
 #include "ArjNames.h"
 
-#include "FileTree.h"
+#include "FileSystem.h"
 #include "Requests.h"
 
 #include <Archiver.h>

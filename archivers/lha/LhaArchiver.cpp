@@ -1,7 +1,6 @@
 #include "LhaArchiver.h"
 
-#include "AddonExport.h"
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 #include "LhaLines.h"
 #include "LhaListing.h"
 #include "MimeStamp.h"
@@ -14,8 +13,6 @@
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
-
-DEFINE_ARCHIVER_FACTORY(LhaArchiver)
 
 LhaArchiver::LhaArchiver()
 {
@@ -92,7 +89,7 @@ LhaTool LhaArchiver::Tool()
 		return RESULT_DONE;
 	};
 	run.flushAfter = true;
-	if (Run(run) == -1)
+	if (!Run(run).started)
 		return LHA_TOOL_UNKNOWN;
 	fTool = lhasa ? LHA_TOOL_LHASA : LHA_TOOL_JLHA;
 	return fTool;
@@ -100,12 +97,12 @@ LhaTool LhaArchiver::Tool()
 
 bool LhaArchiver::ReadsWithLhasa()
 {
-	return fLhasaPath[0] != '\0' || Tool() == LHA_TOOL_LHASA;
+	return (fLhasaPath[0] != '\0' && !fReadWithJlha) || Tool() == LHA_TOOL_LHASA;
 }
 
 // jlha runs in a Java VM, which keeps its performance data in /tmp/hsperfdata_USER/PID
 // whatever TMPDIR says; without it the VM writes no file at all. The VM notes the variable on
-// its error stream ("Picked up JAVA_TOOL_OPTIONS: ..."), which WithoutJavaNotes drops. lha is
+// its error stream ("Picked up JAVA_TOOL_OPTIONS: ..."), which kLhaProfile tolerates. lha is
 // given it whichever program it is (before Tool() knows): no other program reads it.
 void LhaArchiver::StartArguments(const char* program)
 {
@@ -124,16 +121,16 @@ void LhaArchiver::StartArguments(const char* program)
 	fPipeMgr.SetEnvironment("JAVA_TOOL_OPTIONS", options.String());
 }
 
-status_t LhaArchiver::Run(const ToolRun& run)
+ToolOutcome LhaArchiver::Run(const ToolRun& run)
 {
 	// What the start needs is measured before: a failed start flushes the list.
 	BString program(fPipeMgr.ArgAt(0) != nullptr ? fPipeMgr.ArgAt(0) : "lha");
 	size_t needed = 0;
 	for (int32 i = 0; i < fPipeMgr.CountArgs(); i++)
 		needed += strlen(fPipeMgr.ArgAt(i)) + 1 + sizeof(char*);
-	status_t result = RunTool(*this, run);
-	if (result != -1)
-		return result;
+	ToolOutcome ran = RunTool(*this, run);
+	if (ran.started)
+		return ran;
 	BString text;
 	text << "lha: " << program << " did not start: ";
 	size_t room = PipeMgr::ArgumentSpace();
@@ -145,7 +142,7 @@ status_t LhaArchiver::Run(const ToolRun& run)
 	else
 		text << "the system could not start another process\n";
 	ReadErrorText(*this, text);
-	return result;
+	return ran;
 }
 
 // A failure found before or instead of running the tool, told in the error text.
@@ -155,42 +152,35 @@ status_t LhaArchiver::Refused(const BString& text)
 	return RESULT_ERRORS_FOUND;
 }
 
-// jlha is a Java program: the Java VM notes on the error stream each options variable it was
-// given ("Picked up JAVA_TOOL_OPTIONS: ..."), which says nothing of the archive.
-BString WithoutJavaNotes(const BString& errors)
-{
-	if (errors.FindFirst("Picked up ") < 0)
-		return errors;
-	BString kept;
-	int32 start = 0;
-	while (start < errors.Length()) {
-		int32 end = errors.FindFirst('\n', start);
-		int32 next = end < 0 ? errors.Length() : end + 1;
-		BString line(errors.String() + start, next - start);
-		if (!(line.StartsWith("Picked up ") && line.FindFirst("_OPTIONS: ") > 0))
-			kept << line;
-		start = next;
-	}
-	return kept;
-}
+// Neither program reports every failure in the same place: jlha writes "SEVERE:" lines on its
+// error stream and always exits 0; lhasa marks a failed member on standard output and exits
+// 1, or 255 when it cannot read the archive.
+const ToolProfile kLhaProfile = {
+	"lha",
+	{
+		{-1, -1, END_FAILURE, "how the tool ended is not known"},
+		{0, 0, END_DONE, "done"},
+		{1, 1, END_FAILURE, "a member could not be read or written"},
+		{255, 255, END_FAILURE, "the archive could not be read"},
+		{2, 128, END_FAILURE, "an error"},
+	},
+	COMPLAINTS_ON_OUTPUT | COMPLAINTS_ON_ERRORS,
+	// jlha is a Java program: the Java VM notes on the error stream each options variable it
+	// was given.
+	{{"Picked up ", "_OPTIONS: "}},
+	{},
+	{},
+	{},
+	nullptr,
+	false,
+};
 
-// What a run's output, its error stream and its exit status say together. Neither program
-// reports every failure in the same place: jlha writes "SEVERE:" lines on its error stream and
-// always exits 0; lhasa marks a failed member on standard output and exits 1, or 255 when it
-// cannot read the archive.
-status_t LhaArchiver::CheckedResult(status_t result, int exitStatus, const BString& errors)
+// What a run's output, its error stream and its exit status say together.
+status_t LhaArchiver::CheckedResult(const ToolOutcome& run, status_t result)
 {
 	if (result == RESULT_CANCELLED || result == -1)
 		return result;
 	if (!fProblems.IsEmpty() && ReadErrorText(*this, fProblems) != RESULT_DONE)
 		result = RESULT_ERRORS_FOUND;
-	if (ReadErrorText(*this, WithoutJavaNotes(errors)) != RESULT_DONE)
-		result = RESULT_ERRORS_FOUND;
-	if (exitStatus != 0 && result == RESULT_DONE) {
-		BString text;
-		text << "lha: the tool ended with status " << (int32)exitStatus << "\n";
-		ReadErrorText(*this, text);
-		result = RESULT_ERRORS_FOUND;
-	}
-	return result;
+	return Judge(*this, kLhaProfile, run, result);
 }

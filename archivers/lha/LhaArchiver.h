@@ -10,6 +10,7 @@
 #include <Archiver.h>
 
 #include "FileStamp.h"
+#include "ToolProfile.h"
 #include "ToolRun.h"
 
 #include <stdio.h>
@@ -30,8 +31,8 @@ enum LhaTool {
 // one), which both programs read past to the archive behind it.
 bool HasLeadIn(const char* path);
 
-// The error stream without the Java VM's notes of the options it was given.
-BString WithoutJavaNotes(const BString& errors);
+// lha's ends, jlha's and lhasa's, read by Judge.
+extern const ToolProfile kLhaProfile;
 
 class LhaEntries;
 
@@ -79,8 +80,12 @@ public:
 	// Which program fLhaPath is: told by the file a link leads to (jlha, lhasa), else asked
 	// once, by running it without arguments.
 	LhaTool Tool();
-	// The program that lists, extracts and tests: lhasa where installed, else lha.
-	const char* ReaderPath() const { return fLhasaPath[0] != '\0' ? fLhasaPath : fLhaPath; }
+	// The program that lists, extracts and tests: lhasa where installed, else lha; lha (jlha)
+	// for an archive of headers lhasa cannot read (fReadWithJlha).
+	const char* ReaderPath() const
+	{
+		return fLhasaPath[0] != '\0' && !fReadWithJlha ? fLhasaPath : fLhaPath;
+	}
 	// Whether the reader is lhasa, which checks every member's CRC itself.
 	bool ReadsWithLhasa();
 
@@ -89,29 +94,39 @@ public:
 	char fLhasaPath[1024];
 
 private:
-	status_t CheckedResult(status_t result, int exitStatus, const BString& errors);
+	// The run judged with kLhaProfile, result for what its text said, after the problems its
+	// parser found (fProblems).
+	status_t CheckedResult(const ToolOutcome& run, status_t result);
 	status_t Refused(const BString& text);
 	// Empties the argument list and starts a new one with program; a Java VM (jlha) gets its
 	// options for the run.
 	void StartArguments(const char* program);
 	// RunTool, and where the tool did not start, its cause in the error text.
-	status_t Run(const ToolRun& run);
+	ToolOutcome Run(const ToolRun& run);
 	status_t ListMembers(BList& entries);
 	status_t ListMembersWith(const char* program, BList& entries);
-	status_t NamesListing(const char* program, BList& entries, BString& problems,
-		int& exitStatus);
+	ToolOutcome NamesListing(const char* program, BList& entries, BString& problems);
 	// The listing a change names members by, and RESULT_ERRORS_FOUND where jlha would write
 	// the archive anew without some of what the reader lists, or under other names. Where
 	// lhasa reads, that is lhasa's listing, and jlha's name for each of its members (as
 	// listed) goes to writerNames.
 	status_t WriterListing(LhaEntries& fresh, const BList*& listing,
 		std::map<std::string, std::string>& writerNames);
-	status_t ExtractMembers(const char* destination, const std::vector<std::string>& members,
-		BMessenger* progress, volatile bool* cancel, int& exitStatus, BString& errors);
+	ToolOutcome ExtractMembers(const char* destination,
+		const std::vector<std::string>& members, BMessenger* progress, volatile bool* cancel);
 	// RESULT_ERRORS_FOUND when lhasa, if installed, lists more members than jlha's listed.
 	status_t CountCheckedByLhasa(int32 listed);
 	status_t SizeCheckedByListing(const BList& entries, int32 from);
+	// Whether jlha lists more members than lhasa's listing (entries from from) where that
+	// listing is empty or does not account for the archive's size.
+	bool JlhaReadsMore(const BList& entries, int32 from);
 	status_t CurrentListing(BList& fresh, const BList*& listing);
+	// Open's listing while the archive is unchanged, else null.
+	const BList* ListingAtHand() const;
+	// The members a request (null: the whole archive) asks for that lie below a link it also
+	// asks for, which lhasa would write through: they are left out of request (narrowed) and
+	// named in refused.
+	void LeaveOutBelowLinks(BMessage*& request, BMessage& narrowed, std::string& refused);
 	// Extract once the members through links in the destination are left out; listing is
 	// the current listing where that check made it (in fresh), else null.
 	status_t ExtractChecked(const BPath& destination, BMessage* request, BMessenger* progress,
@@ -150,6 +165,8 @@ private:
 	// The listed names (without leading "/", "./", "../") an extraction must write.
 	std::vector<std::string> fWanted;
 	LhaTool fTool = LHA_TOOL_UNKNOWN;
+	// Set by a listing where lhasa stops short of members jlha reads: jlha reads the archive.
+	bool fReadWithJlha = false;
 	// The archive file as it was when Open listed it into fEntriesList: while it is unchanged,
 	// that listing stands and is not read again.
 	FileStamp fListed;

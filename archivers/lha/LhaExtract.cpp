@@ -1,8 +1,8 @@
 // Extracting and testing.
 #include "LhaArchiver.h"
 
-#include "ArchiverCodes.h"
-#include "FileTree.h"
+#include "ArchiverAddon.h"
+#include "FileSystem.h"
 #include "HandedText.h"
 #include "LhaLines.h"
 #include "LhaListing.h"
@@ -69,6 +69,53 @@ std::vector<std::vector<std::string>> in_batches(const std::vector<std::string>&
 
 }	// namespace
 
+// lhasa makes an archive's links last, and stops at a member that would be written through
+// one, saying only that it cannot read the member's file type.
+void LhaArchiver::LeaveOutBelowLinks(BMessage*& request, BMessage& narrowed,
+	std::string& refused)
+{
+	const BList* listing = ListingAtHand();
+	if (!ReadsWithLhasa() || listing == nullptr)
+		return;
+	std::vector<std::string> links;
+	for (int32 i = 0; i < listing->CountItems(); i++) {
+		const ArchiveEntry* entry = static_cast<const ArchiveEntry*>(listing->ItemAt(i));
+		if (IsLinkEntry(entry))
+			links.push_back(MemberKey(entry->fPathStr));
+	}
+	if (links.empty())
+		return;
+	std::vector<std::string> asked, missing;
+	if (request == nullptr)
+		asked = ListedPaths(*listing);
+	else
+		for (const std::string& name : PathStrings(request))
+			ExpandRequestedName(*listing, name, false, asked, missing);
+	if (!missing.empty())
+		return;	// refused by name later
+	std::set<std::string> askedKeys;
+	for (const std::string& member : asked)
+		askedKeys.insert(MemberKey(member.c_str()));
+	std::vector<std::string> kept;
+	for (const std::string& member : asked) {
+		std::string key = MemberKey(member.c_str());
+		auto through = std::find_if(links.begin(), links.end(), [&](const std::string& link) {
+			return askedKeys.count(link) != 0 && key.size() > link.size()
+				&& key.compare(0, link.size(), link) == 0 && key[link.size()] == '/';
+		});
+		if (through == links.end())
+			kept.push_back(member);
+		else
+			refused += "lha: " + key + ": not extracted: it would be written through the link "
+				+ *through + "\n";
+	}
+	if (refused.empty())
+		return;
+	for (const std::string& member : kept)
+		narrowed.AddString("path", member.c_str());
+	request = &narrowed;
+}
+
 status_t LhaArchiver::Extract(entry_ref* destination, BMessage* request, BMessenger* progress,
 	volatile bool* cancel)
 {
@@ -79,6 +126,17 @@ status_t LhaArchiver::Extract(entry_ref* destination, BMessage* request, BMessen
 	// folder goes: such members are left out (and named), the others extracted. A destination
 	// that holds nothing holds no link, and needs no listing for it.
 	BPath destinationPath(destination);
+	BMessage belowLinks;
+	std::string throughLinks;
+	LeaveOutBelowLinks(request, belowLinks, throughLinks);
+	auto reported = [&](status_t result) {
+		if (throughLinks.empty() || result == RESULT_CANCELLED || result == -1)
+			return result;
+		ReadErrorText(*this, throughLinks.c_str());
+		return result == RESULT_DONE ? RESULT_ERRORS_FOUND : result;
+	};
+	if (request == &belowLinks && belowLinks.IsEmpty())
+		return reported(RESULT_DONE);
 	BMessage narrowed;
 	std::vector<std::string> refused;
 	LhaEntries fresh;
@@ -102,10 +160,10 @@ status_t LhaArchiver::Extract(entry_ref* destination, BMessage* request, BMessen
 			any = !narrowed.IsEmpty();
 		}
 		if (!any)
-			return ReportRefusedMembers(*this, "lha", refused, RESULT_DONE);
+			return reported(ReportRefusedMembers(*this, "lha", refused, RESULT_DONE));
 	}
-	return ReportRefusedMembers(*this, "lha", refused,
-		ExtractChecked(destinationPath, request, progress, cancel, fresh.List(), listing));
+	return reported(ReportRefusedMembers(*this, "lha", refused,
+		ExtractChecked(destinationPath, request, progress, cancel, fresh.List(), listing)));
 }
 
 status_t LhaArchiver::ExtractChecked(const BPath& destinationPath, BMessage* request,
@@ -144,16 +202,13 @@ status_t LhaArchiver::ExtractChecked(const BPath& destinationPath, BMessage* req
 			return result;
 	}
 	for (const std::vector<std::string>& batch : batches) {
-		BString errors;
-		int exitStatus = -1;
-		status_t ran = ExtractMembers(destinationPath.Path(), batch, progress, cancel,
-			exitStatus, errors);
+		ToolOutcome ran = ExtractMembers(destinationPath.Path(), batch, progress, cancel);
 		done.insert(done.end(), fDone.begin(), fDone.end());
-		if (ran == RESULT_CANCELLED || ran == -1)
-			return ran;
-		ran = CheckedResult(ran, exitStatus, errors);
+		if (ran.result == RESULT_CANCELLED || ran.result == -1)
+			return ran.result;
+		status_t judged = CheckedResult(ran, ran.result);
 		if (result == RESULT_DONE)
-			result = ran;
+			result = judged;
 	}
 	fDone = done;
 	if (lhasa && result == RESULT_DONE && !fStoredNames.empty())
@@ -166,9 +221,8 @@ status_t LhaArchiver::ExtractChecked(const BPath& destinationPath, BMessage* req
 }
 
 // One run of the reader over the members (the whole archive for none).
-status_t LhaArchiver::ExtractMembers(const char* destination,
-	const std::vector<std::string>& members, BMessenger* progress, volatile bool* cancel,
-	int& exitStatus, BString& errors)
+ToolOutcome LhaArchiver::ExtractMembers(const char* destination,
+	const std::vector<std::string>& members, BMessenger* progress, volatile bool* cancel)
 {
 	// The destination joins the switch: one argument.
 	BString option("-xfw=");
@@ -185,8 +239,7 @@ status_t LhaArchiver::ExtractMembers(const char* destination,
 	run.runToEnd = progress == nullptr;
 	run.parser = [&](FILE* output) { return ReadExtract(output, progress, cancel); };
 	run.errors = ERRORS_AS_TEXT;
-	run.errorText = &errors;
-	run.exitStatus = &exitStatus;
+	run.callerJudgesEnd = true;
 	run.flushAfter = true;
 	return Run(run);
 }
@@ -238,14 +291,12 @@ status_t LhaArchiver::Test(char*& report, BMessenger* progress, volatile bool* c
 	StartArguments(ReaderPath());
 	fPipeMgr << "-t" << fArchivePath.Path();
 
-	BString errors;
-	int exitStatus = -1;
 	ToolRun run;
 	run.parser = [&](FILE* output) { return ReadTest(output, report, progress, cancel); };
 	run.errors = ERRORS_AS_TEXT;
-	run.errorText = &errors;
-	run.exitStatus = &exitStatus;
-	status_t result = Run(run);
+	run.callerJudgesEnd = true;
+	ToolOutcome ran = Run(run);
+	status_t result = ran.result;
 	if (result == -1) {
 		delete[] report;
 		report = nullptr;
@@ -254,7 +305,7 @@ status_t LhaArchiver::Test(char*& report, BMessenger* progress, volatile bool* c
 	if (result == RESULT_CANCELLED)
 		return result;
 
-	result = CheckedResult(result, exitStatus, errors);
+	result = CheckedResult(ran, result);
 	// jlha tests headers only: the data is checked against the listed CRCs here, and lhasa
 	// says whether the listing holds every member.
 	if (result == RESULT_DONE && !ReadsWithLhasa()) {
@@ -269,11 +320,13 @@ status_t LhaArchiver::Test(char*& report, BMessenger* progress, volatile bool* c
 				return VerifyPrinted(printed, *listing);
 			};
 			print.errors = ERRORS_AS_TEXT;
-			print.errorText = &errors;
 			print.flushAfter = true;
 			fProblems.SetTo("");
-			result = Run(print);
-			result = CheckedResult(result, 0, errors);
+			ToolOutcome printed = Run(print);
+			// What it printed is the verdict: the run itself judged only a death or an end
+			// it could not read.
+			printed.exitStatus = 0;
+			result = CheckedResult(printed, printed.result);
 		}
 		// An empty listing was set against lhasa's as it was read.
 		if (result == RESULT_DONE && listing->CountItems() > 0)
@@ -400,17 +453,15 @@ status_t LhaArchiver::ExtractStaged(const char* destination,
 	status_t result = RESULT_DONE;
 	for (const std::vector<std::string>& batch : in_batches(patterns,
 			strlen(ReaderPath()) + stage.size() + strlen(fArchivePath.Path()))) {
-		BString errors;
-		int exitStatus = -1;
 		// The progress of what the patterns take besides is not the user's: none is sent.
-		status_t ran = ExtractMembers(stage.c_str(), batch, nullptr, cancel, exitStatus, errors);
-		if (ran == RESULT_CANCELLED || ran == -1) {
+		ToolOutcome ran = ExtractMembers(stage.c_str(), batch, nullptr, cancel);
+		if (ran.result == RESULT_CANCELLED || ran.result == -1) {
 			RemoveTree(stage);
-			return ran;
+			return ran.result;
 		}
-		ran = CheckedResult(ran, exitStatus, errors);
+		status_t judged = CheckedResult(ran, ran.result);
 		if (result == RESULT_DONE)
-			result = ran;
+			result = judged;
 	}
 	if (result == RESULT_DONE && !fStoredNames.empty())
 		result = RenameExtracted(stage.c_str(), patterns);

@@ -1,6 +1,6 @@
 #include "LhaListing.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 #include "ToolRun.h"
 #include "WholeLines.h"
 
@@ -27,32 +27,64 @@ struct MemberFields {
 	int nameAt = -1;
 };
 
-// After the first field (and the owner): the numbers, the method, the CRC and the date, then
-// the blank before the name.
-#define LHA_TAIL_FIELDS "%31[0-9] %31[0-9] %31[^ ] %31[^ ] %31[^ ] %31[^ ] %31[0-9] %31[^ ]%n"
+// After the first field (and the owner): the two sizes, the ratio, the method and the CRC.
+#define LHA_SIZE_FIELDS "%31[0-9] %31[0-9] %31[^ ] %31[^ ] %31[^ ]%n"
+// lhasa prints the date column blank (twelve blanks) for a member stored without a time.
+const char* const kNoDate = "            ";
 
-bool scan_owner_form(const char* line, MemberFields& f)
+// The first field: a Unix member's permissions ("-rw-r--r--"), OS-9 ones ("---w--wr"), or the
+// storing system's name in brackets ("[Mac OS]": everything up to the closing bracket). A
+// Unix owner ("1000/1000") may follow; where the header holds none its column is blank.
+bool scan_first_fields(const char* line, MemberFields& f, int& at)
 {
-	return sscanf(line, "%63[^ ] %63[^ ] " LHA_TAIL_FIELDS, f.first, f.owner, f.packed, f.size,
-		f.ratio, f.method, f.crc, f.month, f.day, f.yearOrTime, &f.nameAt) == 10
-		&& f.nameAt > 0;
+	if (line[0] == '[') {
+		const char* close = strchr(line, ']');
+		if (close == nullptr || close - line + 1 >= (long)sizeof(f.first))
+			return false;
+		at = (int)(close - line + 1);
+		memcpy(f.first, line, at);
+		f.first[at] = '\0';
+	} else {
+		at = -1;
+		if (sscanf(line, "%63[^ ]%n", f.first, &at) != 1 || at <= 0)
+			return false;
+	}
+	f.owner[0] = '\0';
+	int length = -1;
+	char owner[sizeof(f.owner)];
+	if (sscanf(line + at, " %63[^ ]%n", owner, &length) == 1 && length > 0
+		&& strchr(owner, '/') != nullptr) {
+		memcpy(f.owner, owner, sizeof(owner));
+		at += length;
+	}
+	return true;
 }
 
-// "[Mac OS]" and the like: everything up to the closing bracket is the first field.
-bool scan_system_form(const char* line, MemberFields& f)
+// The date follows the CRC after one blank: a month, a day and a year or a time of day, or the
+// blank column. The name follows it after one blank; nameAt is that blank's place.
+bool scan_date(const char* rest, MemberFields& f, int& nameAt)
 {
-	const char* close = strchr(line, ']');
-	if (close == nullptr || close - line + 1 >= (long)sizeof(f.first))
+	if (rest[0] != ' ')
 		return false;
-	size_t length = close - line + 1;
-	memcpy(f.first, line, length);
-	f.first[length] = '\0';
-	f.owner[0] = '\0';
-	int at = -1;
-	if (sscanf(close + 1, " " LHA_TAIL_FIELDS, f.packed, f.size, f.ratio, f.method, f.crc,
-			f.month, f.day, f.yearOrTime, &at) != 8 || at <= 0)
+	if (strncmp(rest + 1, kNoDate, strlen(kNoDate)) == 0) {
+		f.month[0] = f.day[0] = f.yearOrTime[0] = '\0';
+		nameAt = 1 + (int)strlen(kNoDate);
+		return rest[nameAt] == ' ' || rest[nameAt] == '\0';
+	}
+	nameAt = -1;
+	return sscanf(rest, " %31[^ ] %31[0-9] %31[^ ]%n", f.month, f.day, f.yearOrTime,
+		&nameAt) == 3 && nameAt > 0;
+}
+
+bool scan_member(const char* line, MemberFields& f)
+{
+	int at = 0, sizes = -1, date = -1;
+	if (!scan_first_fields(line, f, at)
+		|| sscanf(line + at, " " LHA_SIZE_FIELDS, f.packed, f.size, f.ratio, f.method, f.crc,
+			&sizes) != 5 || sizes <= 0
+		|| !scan_date(line + at + sizes, f, date))
 		return false;
-	f.nameAt = (int)length + at;
+	f.nameAt = at + sizes + date;
 	return true;
 }
 
@@ -103,8 +135,7 @@ bool LhaListingParser::Take(const char* line)
 bool LhaListingParser::ParseMember(const char* line)
 {
 	MemberFields f;
-	bool matched = line[0] == '[' ? scan_system_form(line, f) : scan_owner_form(line, f);
-	if (!matched)
+	if (!scan_member(line, f))
 		return false;
 	// The name follows the one blank after the date.
 	const char* name = line + f.nameAt;
@@ -126,7 +157,12 @@ bool LhaListingParser::ParseMember(const char* line)
 	// Members of one day share their time (each gets the archive's time of day): a listing's
 	// dates repeat, and each conversion reads the time zone anew.
 	std::string day = std::string(f.day) + " " + month + " " + year;
-	if (day != fLastDay) {
+	if (f.day[0] == '\0') {
+		// Stored without a time: none is made up for it.
+		fLastDateText[0] = '\0';
+		fLastTime = 0;
+		fLastDay = day;
+	} else if (day != fLastDay) {
 		struct tm brokenDown;
 		memset(&brokenDown, 0, sizeof(brokenDown));
 		fLastTime = 0;

@@ -1,7 +1,7 @@
 // Which members a request stands for, and whether what lha did with them is what it says.
 #include "LhaArchiver.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 #include "LhaCrc.h"
 #include "LhaListing.h"
 #include "LhaNames.h"

@@ -5,7 +5,7 @@
 #include "LhaArchiver.h"
 
 #include "ArchiveLock.h"
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 #include "LhaLines.h"
 #include "LhaListing.h"
 #include "LhaNames.h"
@@ -134,20 +134,17 @@ status_t LhaArchiver::RunModification(bool deleting, const char* folder, BMessag
 	// The added paths are handed over only once they are in the archive.
 	BMessage reported;
 	char* unused = nullptr;
-	BString errors;
-	int exitStatus = -1;
 	ToolRun run;
 	if (deleting)
 		run.parser = [&](FILE* output) { return ReadDelete(output, unused, progress, cancel); };
 	else
 		run.parser = [&](FILE* output) { return ReadAdd(output, &reported, progress, cancel); };
 	run.errors = ERRORS_AS_TEXT;
-	run.errorText = &errors;
-	run.exitStatus = &exitStatus;
+	run.callerJudgesEnd = true;
 	run.flushAfter = true;
-	status_t result = Run(run);
+	ToolOutcome ran = Run(run);
 	fProblems.SetTo("");
-	result = CheckedResult(result, exitStatus, errors);
+	status_t result = CheckedResult(ran, ran.result);
 	if (result == RESULT_DONE) {
 		fListedValid = false;
 		result = copy.CommitFor(*this, cancel);

@@ -95,6 +95,15 @@ bool expand(const BList& entries, const std::string& name, bool folderEntries,
 {
 	std::string wanted = key(name.c_str());
 	std::string folder = ends_with_slash(wanted) ? wanted : wanted + "/";
+	// A link member of the name is that member alone: what lies below its name is written
+	// through it.
+	for (int32 i = 0; i < entries.CountItems(); i++) {
+		const ArchiveEntry* entry = static_cast<const ArchiveEntry*>(entries.ItemAt(i));
+		if (IsLinkEntry(entry) && key(entry->fPathStr) == wanted) {
+			members.push_back(entry->fPathStr);
+			return true;
+		}
+	}
 	bool found = false;
 	for (int32 i = 0; i < entries.CountItems(); i++) {
 		const ArchiveEntry* entry = static_cast<const ArchiveEntry*>(entries.ItemAt(i));
@@ -159,6 +168,12 @@ bool IsFileEntry(const ArchiveEntry* entry)
 {
 	size_t length = strlen(entry->fPathStr);
 	return !entry->fIsDir && length > 0 && entry->fPathStr[length - 1] != '/';
+}
+
+bool IsLinkEntry(const ArchiveEntry* entry)
+{
+	return IsFileEntry(entry) && entry->fMethodStr != nullptr
+		&& strcmp(entry->fMethodStr, "-lhd-") == 0;
 }
 
 namespace {

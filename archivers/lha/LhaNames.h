@@ -34,6 +34,9 @@ void ExpandRequestedName(const BList& entries, const std::string& name, bool fol
 // A listed member that is a file: neither flagged a folder nor named with a "/" at its end.
 bool IsFileEntry(const ArchiveEntry* entry);
 
+// A listed member that is a symbolic link: lhasa lists one as a file of the folders' method.
+bool IsLinkEntry(const ArchiveEntry* entry);
+
 // A member's name as both programs write it to disk: without leading "/", "./" and "../",
 // which they strip or refuse.
 std::string MemberKey(const char* name);

@@ -1,7 +1,7 @@
 // Listing an archive.
 #include "LhaArchiver.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 #include "LhaEncoding.h"
 #include "LhaListing.h"
 #include "LhaNames.h"
@@ -66,17 +66,24 @@ status_t LhaArchiver::Open(entry_ref* archive, BMessage* request)
 
 status_t LhaArchiver::CurrentListing(BList& fresh, const BList*& listing)
 {
-	if (fListedValid && fEntriesList.CountItems() > 0
-		&& FileStamp::Of(fArchivePath.Path(), true) == fListed) {
-		listing = &fEntriesList;
+	listing = ListingAtHand();
+	if (listing != nullptr)
 		return RESULT_DONE;
-	}
 	listing = &fresh;
 	return ListMembers(fresh);
 }
 
+const BList* LhaArchiver::ListingAtHand() const
+{
+	if (fListedValid && fEntriesList.CountItems() > 0
+		&& FileStamp::Of(fArchivePath.Path(), true) == fListed)
+		return &fEntriesList;
+	return nullptr;
+}
+
 status_t LhaArchiver::ListMembers(BList& entries)
 {
+	fReadWithJlha = false;
 	return ListMembersWith(ReaderPath(), entries);
 }
 
@@ -86,31 +93,36 @@ status_t LhaArchiver::ListMembersWith(const char* program, BList& entries)
 	fPipeMgr << "-v" << fArchivePath.Path();
 
 	int32 before = entries.CountItems();
-	BString errors;
 	BString problems;
-	int exitStatus = -1;
 	struct tm modified = archive_time(*this);
 	ToolRun run;
 	run.parser = [&](FILE* listing) {
 		return ParseLhaListing(listing, *this, modified, entries, problems);
 	};
 	run.errors = ERRORS_AS_TEXT;
-	run.errorText = &errors;
-	run.exitStatus = &exitStatus;
-	status_t result = Run(run);
-	if (result == -1)
-		return result;
-	// The error stream decides, as ReadErrStream reads it with the empty archive's note
-	// tolerated; then what else the run showed.
-	status_t read = ReadErrorText(*this, WithoutJavaNotes(errors), kEmptyArchive);
+	run.callerJudgesEnd = true;
+	ToolOutcome ran = Run(run);
+	if (!ran.started)
+		return -1;
+	// The error stream decides, read first with the empty archive's note tolerated; then
+	// what else the run showed, judged as every run is.
+	status_t read = ReadErrorText(*this, ComplaintsOf(kLhaProfile.AlsoTolerating(
+		{nullptr, kEmptyArchive}), ran.errors));
 	fProblems = problems;
-	result = CheckedResult(read, exitStatus, BString());
+	ran.errors = "";	// read
+	status_t result = CheckedResult(ran, read);
 	// Both programs stop without a word at a header they cannot read: an archive damaged or
 	// cut in a header lists as a shorter one, and nothing they print tells the two apart. A
 	// cut in a member's data shows when the data is read (Test, Extract). jlha also lists an
 	// archive of level 3 headers as empty: where it is the only reader, lhasa, if it turns
 	// up under its own name later, counts them.
 	int32 listed = entries.CountItems() - before;
+	if (result == RESULT_DONE && strcmp(program, fLhaPath) != 0 && JlhaReadsMore(entries, before)) {
+		while (entries.CountItems() > before)
+			delete static_cast<ArchiveEntry*>(entries.RemoveItem(entries.CountItems() - 1));
+		fReadWithJlha = true;
+		return ListMembersWith(fLhaPath, entries);
+	}
 	if (result == RESULT_DONE && strcmp(program, fLhaPath) != 0)
 		RecoverNames(entries, before);
 	if (result == RESULT_DONE && listed == 0 && strcmp(program, fLhaPath) == 0
@@ -121,39 +133,70 @@ status_t LhaArchiver::ListMembersWith(const char* program, BList& entries)
 	return result;
 }
 
+namespace {
+
 // A member is its packed data behind a header of a few dozen bytes, and an archive ends with a
 // zero byte (a transfer may pad it): a file much larger than what its listing names holds
-// members neither program could read (a damaged header), or is no archive at all (a text file
-// lists as an empty archive). Changing it would drop what was not listed.
-status_t LhaArchiver::SizeCheckedByListing(const BList& entries, int32 from)
+// members the reader could not read (a damaged header), or is no archive at all (a text file
+// lists as an empty archive). accounted is the most the listing can stand for.
+bool beyond_listing(const char* path, const BList& entries, int32 from,
+	unsigned long long& accounted, unsigned long long& size)
 {
 	// Generous: a level 2 header with every extension is under 100 bytes beside its name,
 	// which it may hold twice (name and folder).
 	const unsigned long long kHeaderAllowance = 256;
 	const unsigned long long kEndAllowance = 256;
 	struct stat info;
-	if (stat(fArchivePath.Path(), &info) != 0 || !S_ISREG(info.st_mode))
-		return RESULT_DONE;
+	if (stat(path, &info) != 0 || !S_ISREG(info.st_mode))
+		return false;
 	// A self-extracting archive carries its program in front.
-	bool leadIn = HasLeadIn(fArchivePath.Path());
-	if (leadIn && entries.CountItems() > from)
-		return RESULT_DONE;
-	unsigned long long accounted = kEndAllowance;
+	if (entries.CountItems() > from && HasLeadIn(path))
+		return false;
+	accounted = kEndAllowance;
 	for (int32 i = from; i < entries.CountItems(); i++) {
 		const ArchiveEntry* entry = static_cast<const ArchiveEntry*>(entries.ItemAt(i));
 		accounted += strtoull(entry->fPackedStr, nullptr, 10) + kHeaderAllowance
 			+ 2 * strlen(entry->fPathStr);
 	}
-	if ((unsigned long long)info.st_size <= accounted)
+	size = (unsigned long long)info.st_size;
+	return size > accounted;
+}
+
+}	// namespace
+
+// Changing an archive whose listing does not account for it would drop what was not listed.
+status_t LhaArchiver::SizeCheckedByListing(const BList& entries, int32 from)
+{
+	unsigned long long accounted = 0, size = 0;
+	if (!beyond_listing(fArchivePath.Path(), entries, from, accounted, size))
 		return RESULT_DONE;
 	BString text;
 	text << "lha: the listing accounts for at most " << (int64)accounted << " of the archive's "
-		<< (int64)info.st_size << " bytes: it holds headers that cannot be read (it is damaged, "
+		<< (int64)size << " bytes: it holds headers that cannot be read (it is damaged, "
 		"or no lha archive)\n";
-	if (leadIn)
+	if (HasLeadIn(fArchivePath.Path()))
 		text << "lha: the file does not begin as an lzh archive, and behind what comes first (a "
 			"self-extractor's program?) " << LeafFromPath(ReaderPath()) << " finds none\n";
 	return Refused(text);
+}
+
+// lhasa stops without a word at a header it cannot read (a level 0 folder header without a
+// name, as LHa for Unix 1.14 and OS-9/68K LHA write them), which jlha reads. Where lhasa lists
+// nothing, or its listing does not account for the archive's size, jlha's listing is counted:
+// where jlha lists more members, it reads this archive.
+bool LhaArchiver::JlhaReadsMore(const BList& entries, int32 from)
+{
+	int32 listed = entries.CountItems() - from;
+	unsigned long long accounted = 0, size = 0;
+	if (fLhasaPath[0] == '\0'
+		|| (listed > 0 && !beyond_listing(fArchivePath.Path(), entries, from, accounted, size))
+		|| Tool() != LHA_TOOL_JLHA)
+		return false;
+	LhaEntries jlha;
+	BString problems;
+	ToolOutcome ran = NamesListing(fLhaPath, jlha.List(), problems);
+	return ran.result == RESULT_DONE && ran.exitStatus == 0 && problems.IsEmpty()
+		&& jlha.List().CountItems() > listed;
 }
 
 // jlha stops without a word at the first level 3 header, so an archive of them lists as empty
@@ -166,10 +209,9 @@ status_t LhaArchiver::CountCheckedByLhasa(int32 listed)
 		return RESULT_DONE;
 	LhaEntries second;
 	BString problems;
-	int exitStatus = -1;
 	// Only a count lhasa read without trouble is set against jlha's.
-	if (NamesListing(lhasa, second.List(), problems, exitStatus) != RESULT_DONE
-		|| exitStatus != 0 || !problems.IsEmpty()
+	ToolOutcome ran = NamesListing(lhasa, second.List(), problems);
+	if (ran.result != RESULT_DONE || ran.exitStatus != 0 || !problems.IsEmpty()
 		|| second.List().CountItems() <= listed)
 		return RESULT_DONE;
 	BString text;
@@ -180,8 +222,7 @@ status_t LhaArchiver::CountCheckedByLhasa(int32 listed)
 }
 
 // A listing read for its members alone: their dates and the error stream are not looked at.
-status_t LhaArchiver::NamesListing(const char* program, BList& entries, BString& problems,
-	int& exitStatus)
+ToolOutcome LhaArchiver::NamesListing(const char* program, BList& entries, BString& problems)
 {
 	StartArguments(program);
 	fPipeMgr << "-v" << fArchivePath.Path();
@@ -192,7 +233,7 @@ status_t LhaArchiver::NamesListing(const char* program, BList& entries, BString&
 		return ParseLhaListing(listing, *this, unused, entries, problems);
 	};
 	run.errorPipe = false;
-	run.exitStatus = &exitStatus;
+	run.callerJudgesEnd = true;
 	run.flushAfter = true;
 	return Run(run);
 }
@@ -219,8 +260,7 @@ void LhaArchiver::RecoverNames(BList& entries, int32 from)
 	// jlha's listing, only for its names: the reader's stands for the rest.
 	LhaEntries names;
 	BString problems;
-	int exitStatus = -1;
-	if (NamesListing(fLhaPath, names.List(), problems, exitStatus) != RESULT_DONE)
+	if (NamesListing(fLhaPath, names.List(), problems).result != RESULT_DONE)
 		return;
 	std::vector<std::string> stored;
 	for (int32 i = 0; i < names.List().CountItems(); i++) {

@@ -1,13 +1,10 @@
 #include "RarArchiver.h"
 
-#include "AddonExport.h"
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 #include "MimeStamp.h"
 #include "Requests.h"
 
 #include <string.h>
-
-DEFINE_ARCHIVER_FACTORY(RarArchiver)
 
 RarArchiver::RarArchiver()
 {

@@ -3,8 +3,8 @@
 #include "RarWorkCopy.h"
 
 #include "ArchiveLock.h"
-#include "ArchiverCodes.h"
-#include "FileTree.h"
+#include "ArchiverAddon.h"
+#include "FileSystem.h"
 #include "HandedText.h"
 #include "Requests.h"
 #include "ToolRun.h"

@@ -1,6 +1,6 @@
 #include "RarExactNames.h"
 
-#include "FileTree.h"
+#include "FileSystem.h"
 
 #include <errno.h>
 #include <fcntl.h>

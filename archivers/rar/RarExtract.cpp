@@ -4,7 +4,7 @@
 #include "RarMenu.h"
 #include "RarOutcome.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 #include "HandedText.h"
 #include "Progress.h"
 #include "Requests.h"

@@ -199,11 +199,12 @@ bool RarListingParser::TakeRow(const char* line, RarListedMember& member, Piece&
 		" %7[0-9?]:%7[0-9?] %31[^ ]%n", member.size, member.packed, ratio, member.day,
 		member.month, member.year, member.hour, member.minute, member.crc, &nameAt);
 	// The name follows the checksum after exactly two blanks, so that its own leading blanks
-	// stay.
+	// stay. A row whose name is empty is a row all the same (unrar shows a header it could not
+	// read so), never the rest of the name before it.
 	if (fields != 9 || nameAt < 0)
 		return false;
 	const char* name = rest + nameAt;
-	if (strncmp(name, "  ", 2) != 0 || name[2] == '\0')
+	if (strncmp(name, "  ", 2) != 0)
 		return false;
 	member.encrypted = line[0] == '*';
 	member.path = name + 2;

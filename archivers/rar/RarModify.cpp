@@ -8,8 +8,8 @@
 #include "RarWorkCopy.h"
 
 #include "ArchiveLock.h"
-#include "ArchiverCodes.h"
-#include "FileTree.h"
+#include "ArchiverAddon.h"
+#include "FileSystem.h"
 #include "Progress.h"
 #include "ReplacementFile.h"
 #include "Requests.h"

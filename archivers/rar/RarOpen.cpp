@@ -3,7 +3,7 @@
 #include "RarOutcome.h"
 #include "RarVolumes.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 #include "ToolRun.h"
 #include "WholeLines.h"
 
@@ -53,11 +53,14 @@ private:
 status_t read_listing(RarArchiver& archiver, FILE* listing, RarListingParser& parser)
 {
 	status_t result = RESULT_DONE;
+	int nameless = 0;
 	ListingDates dates;
 	auto take = [&](const std::vector<RarListedMember>& members) {
 		for (const RarListedMember& member : members) {
-			// A member without a name (a damaged name line) is no entry the host could show.
+			// A member without a name (a damaged name line, a header unrar could not read) is
+			// no entry the host could show.
 			if (member.path.empty() || member.path == "/") {
+				nameless++;
 				result = RESULT_ERRORS_FOUND;
 				continue;
 			}
@@ -83,6 +86,12 @@ status_t read_listing(RarArchiver& archiver, FILE* listing, RarListingParser& pa
 		take(parser.Members());
 	if (parser.UnreadLines() > 0)
 		result = RESULT_ERRORS_FOUND;
+	if (nameless > 0) {
+		BString why("unrar: ");
+		why << nameless << (nameless == 1 ? " member header names" : " member headers name")
+			<< " no file (the archive is damaged): left out of the listing\n";
+		ReadErrorText(archiver, why);
+	}
 	if (parser.NotAnArchive()) {
 		BString why(archiver.fArchivePath.Path());
 		why << " is not RAR archive\n";
@@ -117,10 +126,9 @@ status_t RarArchiver::Open(entry_ref* archive, BMessage* request)
 			AppendPassword(false);
 		fPipeMgr << volumes.First().c_str();
 
-		status_t listing = RESULT_DONE;
 		RarRun run;
 		result = run.Run(*this, [&](FILE* output) {
-			return listing = read_listing(*this, output, parser);
+			return read_listing(*this, output, parser);
 		});
 		if (result == -1)
 			return -1;
@@ -132,7 +140,7 @@ status_t RarArchiver::Open(entry_ref* archive, BMessage* request)
 					fEntriesList.CountItems() - 1));
 			continue;
 		}
-		result = run.Judge(*this, listing, kHeaderComplaint);
+		result = run.Judge(*this, run.Outcome().parsed, kHeaderComplaint);
 		break;
 	}
 	fVolumeSet = parser.Volume() || volumes.InSet();

@@ -1,96 +1,49 @@
 #include "RarOutcome.h"
 #include "RarLines.h"
 
-#include "ArchiverCodes.h"
-#include "ToolRun.h"
+#include "ArchiverAddon.h"
 
-#include <stdio.h>
 #include <string.h>
 
-namespace {
-
-const char* exit_meaning(int status)
-{
-	switch (status) {
-		case 1: return "non-fatal errors";
-		case 2: return "a fatal error";
-		case 3: return "a checksum error or damaged data";
-		case 4: return "the archive is locked";
-		case 5: return "a write error";
-		case 6: return "a file could not be opened";
-		case 7: return "a switch was not taken";
-		case 8: return "not enough memory";
-		case 9: return "a file could not be created";
-		case 10: return "no file matched";
-		case 11: return "the password is wrong";
-		case 255: return "stopped at a question it could not ask";
-		default: return "an error";
-	}
-}
-
-}	// namespace
+// The exit statuses of rar's manual; 255 is also what either tool gives up with at a question
+// it could not ask.
+const ToolProfile kRarProfile = {
+	"rar",
+	{
+		{-1, -1, END_FAILURE, "how the tool ended is not known"},
+		{0, 0, END_DONE, "done"},
+		{1, 1, END_FAILURE, "non-fatal errors"},
+		{2, 2, END_FAILURE, "a fatal error"},
+		{3, 3, END_DAMAGE, "a checksum error or damaged data"},
+		{4, 4, END_FAILURE, "the archive is locked"},
+		{5, 5, END_DISK_FULL, "a write error"},
+		{6, 6, END_FAILURE, "a file could not be opened"},
+		{7, 7, END_FAILURE, "a switch was not taken"},
+		{8, 8, END_FAILURE, "not enough memory"},
+		{9, 9, END_FAILURE, "a file could not be created"},
+		{10, 10, END_FAILURE, "no file matched"},
+		{11, 11, END_PASSWORD, "the password is wrong"},
+		{12, 128, END_FAILURE, "an error"},
+		{255, 255, END_FAILURE, "stopped at a question it could not ask"},
+	},
+	COMPLAINTS_ON_OUTPUT | COMPLAINTS_ON_ERRORS,
+	// unrar shows its password prompt on the error stream when the password comes on
+	// standard input.
+	{{nullptr, "Enter password (will not be echoed)"}, {nullptr, "Reenter password"}},
+	{},
+	{},
+	// "Write error in the file NAME [R]etry, [A]bort": a full disk, most often; the tool's own
+	// reason before it may be that of another call.
+	{{"Write error in the file ", " [R]etry"}},
+	// The password's words, today's and older unrar's: they need a look at where they stand.
+	IsRarPasswordComplaint,
+	false,
+};
 
 BString RarComplaints(const BString& errorStream, const char* tolerated)
 {
-	BString kept;
-	const char* text = errorStream.String();
-	while (*text != '\0') {
-		const char* end = strchr(text, '\n');
-		size_t length = end != nullptr ? (size_t)(end - text) : strlen(text);
-		BString line(text, (int32)length);
-		bool note = line.FindFirst("Enter password (will not be echoed)") >= 0
-			|| line.FindFirst("Reenter password") >= 0
-			|| (tolerated != nullptr && line.FindFirst(tolerated) >= 0);
-		if (!note && line.Trim().Length() > 0)
-			kept << BString(text, (int32)length) << "\n";
-		text += end != nullptr ? length + 1 : length;
-	}
-	return kept;
-}
-
-status_t JudgeRarRun(Archiver& archiver, status_t textResult, const BString& errorStream,
-	int exitStatus, const char* tolerated)
-{
-	if (textResult == RESULT_CANCELLED || textResult == -1)
-		return textResult;
-	status_t result = textResult;
-	BString complaints = RarComplaints(errorStream, tolerated);
-	if (!complaints.IsEmpty()) {
-		ReadErrorText(archiver, complaints);
-		if (result == RESULT_DONE)
-			result = RESULT_ERRORS_FOUND;
-	}
-	if (IsRarPasswordComplaint(errorStream.String()) || exitStatus == 11)
-		return RESULT_PASSWORD_ERROR;
-	// "Write error in the file NAME [R]etry, [A]bort": a full disk, most often; the tool's own
-	// reason before it may be that of another call.
-	int32 writeError = errorStream.FindFirst("Write error in the file ");
-	if (writeError >= 0) {
-		BString file(errorStream.String() + writeError + strlen("Write error in the file "));
-		int32 question = file.FindFirst(" [R]etry");
-		if (question < 0)
-			question = file.FindFirst("\n");
-		if (question >= 0)
-			file.Truncate(question);
-		BString why("rar: could not write ");
-		why << file << " (is the disk full?)\n";
-		ReadErrorText(archiver, why);
-		if (result == RESULT_DONE)
-			result = RESULT_ERRORS_FOUND;
-	}
-	if (exitStatus != 0 && result == RESULT_DONE) {
-		char text[128];
-		if (exitStatus < 0)
-			snprintf(text, sizeof(text), "rar: how the tool ended is not known\n");
-		else if (exitStatus > 128 && exitStatus < 255)
-			snprintf(text, sizeof(text), "rar: ended by signal %d\n", exitStatus - 128);
-		else
-			snprintf(text, sizeof(text), "rar: exit status %d: %s\n", exitStatus,
-				exit_meaning(exitStatus));
-		ReadErrorText(archiver, text);
-		result = RESULT_ERRORS_FOUND;
-	}
-	return result;
+	return ComplaintsOf(tolerated != nullptr
+		? kRarProfile.AlsoTolerating({nullptr, tolerated}) : kRarProfile, errorStream);
 }
 
 status_t RarRun::Run(Archiver& archiver, ToolRun::Parser parser, bool runToEnd)
@@ -107,18 +60,24 @@ status_t RarRun::Run(Archiver& archiver, ToolRun::Parser parser, bool runToEnd)
 	run.parser = parser;
 	run.runToEnd = runToEnd;
 	run.errors = ERRORS_AS_TEXT;
-	run.errorText = &fErrors;
-	run.exitStatus = &fExitStatus;
+	run.callerJudgesEnd = true;
 	run.flushAfter = true;
-	return RunTool(archiver, run);
+	fOutcome = RunTool(archiver, run);
+	return fOutcome.result;
 }
 
 status_t RarRun::Judge(Archiver& archiver, status_t textResult, const char* tolerated) const
 {
-	// 255 is any question the tool could not ask; only a password prompt makes it a password.
-	bool askedPassword = fErrors.FindFirst("Enter password") >= 0;
-	int exitStatus = fMayAskPassword && fExitStatus == 255 && askedPassword ? 11 : fExitStatus;
-	if (exitStatus == fTolerated)
-		exitStatus = 0;
-	return JudgeRarRun(archiver, textResult, fErrors, exitStatus, tolerated);
+	ToolProfile profile = kRarProfile;
+	if (tolerated != nullptr)
+		profile = profile.AlsoTolerating({nullptr, tolerated});
+	if (fTolerated != 0)
+		profile = profile.Tolerating(fTolerated, "nothing to do: no failure in this run");
+	// 255 is any question the tool could not ask: the end of a run that was handed no
+	// password is a password error only after a password prompt. A table entry with a
+	// condition on the text says it; whether the run may ask is in its argument list.
+	if (fMayAskPassword)
+		profile.exits.insert(profile.exits.begin(), ExitMeaning{255, 255, END_PASSWORD,
+			"stopped at a password prompt it could not answer", "Enter password"});
+	return ::Judge(archiver, profile, fOutcome, textResult);
 }

@@ -1,6 +1,6 @@
 #include "RarVolumes.h"
 
-#include "FileTree.h"
+#include "FileSystem.h"
 
 #include <ctype.h>
 #include <stdlib.h>

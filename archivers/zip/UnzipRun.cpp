@@ -2,87 +2,71 @@
 #include "ZipArchiver.h"
 #include "ZipNames.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 #include "ToolRun.h"
+#include "ToolProfile.h"
 
 #include <stdio.h>
 #include <string.h>
 
-#include <map>
-#include <mutex>
 #include <string>
 
-namespace {
-
-const char* exit_meaning(int status)
-{
-	switch (status) {
-		case 2: return "the archive's format is damaged";
-		case 3: return "the archive's format is badly damaged";
-		case 4: case 6: case 7: return "not enough memory";
-		// Run without a terminal, unzip cannot ask for a password.
-		case 5: return "no password could be read for an encrypted member, or not enough memory";
-		case 9: return "the archive was not found";
-		case 10: return "unzip did not take its switches";
-		case 11: return "no matching members were found";
-		case 50: return "the disk is full";
-		case 51: return "the archive ended too early";
-		case 80: return "unzip was interrupted";
-		case 81: return "a member uses a method or an encryption unzip cannot read";
-		case 82: return "no member could be decrypted (wrong password)";
-		default: return "unzip reported an error";
-	}
-}
-
-std::string end_text(int exitStatus)
-{
-	char text[160];
-	if (exitStatus < 0)
-		snprintf(text, sizeof(text), "unzip: how the tool ended is not known\n");
-	else if (exitStatus > 128)
-		snprintf(text, sizeof(text), "unzip: ended by signal %d\n", exitStatus - 128);
-	else
-		snprintf(text, sizeof(text), "unzip: exit status %d: %s\n", exitStatus,
-			exit_meaning(exitStatus));
-	return text;
-}
-
-}	// namespace
-
-status_t JudgeUnzipEnd(Archiver& archiver, status_t textResult, int exitStatus)
-{
-	if (textResult == RESULT_CANCELLED || textResult == -1)
-		return textResult;
-	if (exitStatus == 0)
-		return textResult;
-	if (exitStatus == 1)
-		return RESULT_DONE;	// a warning: its text stays in ErrorText
-	// The text told why already, or else this line does.
-	if (archiver.ErrorText()[0] == '\0')
-		ReadErrorText(archiver, end_text(exitStatus).c_str());
-	bool password = exitStatus == 82
-		|| (exitStatus == 5 && strstr(archiver.ErrorText(), "password") != nullptr);
-	return password ? RESULT_PASSWORD_ERROR : RESULT_ERRORS_FOUND;
-}
+// unzip's manual: 0 done, 1 warnings only (the work was done: data in front of the archive,
+// backslashes as separators, an empty archive), 2 and up an error.
+const ToolProfile kUnzipProfile = {
+	"unzip",
+	{
+		// A listing that warns (a name's Unicode Path field does not match it) ends with 0.
+		{0, 0, END_WARNING, "done, with a warning", "warning:  Unicode Path checksum invalid"},
+		{0, 0, END_DONE, "done"},
+		{1, 1, END_WARNING, "warnings only: the work was done"},
+		{2, 2, END_DAMAGE, "the archive's format is damaged"},
+		{3, 3, END_DAMAGE, "the archive's format is badly damaged"},
+		{4, 4, END_FAILURE, "not enough memory"},
+		// Run without a terminal, unzip cannot ask for a password: exit 5 after a complaint
+		// that names a password, or alone, is a missing one.
+		{5, 5, END_PASSWORD, "no password could be read for an encrypted member, or not enough "
+			"memory", "password"},
+		{5, 5, END_PASSWORD, "no password could be read for an encrypted member, or not enough "
+			"memory", kSilentText},
+		{5, 5, END_FAILURE, "no password could be read for an encrypted member, or not enough "
+			"memory"},
+		{6, 7, END_FAILURE, "not enough memory"},
+		{9, 9, END_FAILURE, "the archive was not found"},
+		{10, 10, END_FAILURE, "unzip did not take its switches"},
+		{11, 11, END_FAILURE, "no matching members were found"},
+		{50, 50, END_DISK_FULL, "the disk is full"},
+		{51, 51, END_DAMAGE, "the archive ended too early"},
+		{80, 80, END_FAILURE, "unzip was interrupted"},
+		{81, 81, END_FAILURE, "a member uses a method or an encryption unzip cannot read"},
+		{82, 82, END_PASSWORD, "no member could be decrypted (wrong password)"},
+		{2, 128, END_FAILURE, "unzip reported an error"},
+	},
+	// Its complaints come on the error stream; zip's own tools write theirs on standard output.
+	COMPLAINTS_ON_ERRORS,
+	// Notes on a sound run: the switches it ignored, an archive without members.
+	{{nullptr, "caution:  both -n and -o specified; ignoring -o"},
+		{nullptr, ":  zipfile is empty"}},
+	{},
+	{},
+	{},
+	nullptr,
+	// A warning's text was read as the error stream's complaints: the work was done all the
+	// same.
+	true,
+};
 
 bool UnzipTakesJunkAttributes(Archiver& archiver)
 {
-	static std::mutex lock;
-	// Kept by value, so that unloading the add-on frees it.
-	static std::map<std::string, bool> answers;
+	// Kept by the add-on object, which runs one operation at a time: no lock.
 	ZipArchiver& zip = static_cast<ZipArchiver&>(archiver);
-	{
-		std::lock_guard<std::mutex> guard(lock);
-		auto known = answers.find(zip.fUnzipPath);
-		if (known != answers.end())
-			return known->second;
-	}
+	if (zip.fUnzipTakesJunk >= 0)
+		return zip.fUnzipTakesJunk == 1;
 	// With the switch, unzip goes on to complain about /dev/null; without it, it prints its
 	// usage and exits with 10.
 	zip.fPipeMgr.FlushArgs();
 	zip.fPipeMgr << zip.fUnzipPath << "-J" << "-l" << "/dev/null";
 	bool usage = false;
-	int exitStatus = -1;
 	ToolRun run;
 	run.parser = [&](FILE* output) {
 		char line[256];
@@ -92,58 +76,12 @@ bool UnzipTakesJunkAttributes(Archiver& archiver)
 		return RESULT_DONE;
 	};
 	run.errorPipe = false;
-	run.exitStatus = &exitStatus;
+	run.callerJudgesEnd = true;
 	run.flushAfter = true;
-	if (RunTool(archiver, run) != RESULT_DONE)
+	ToolOutcome ran = RunTool(archiver, run);
+	if (ran.result != RESULT_DONE)
 		return true;	// not learned: the switch as the menu asks for it
-	bool takes = !usage && exitStatus != 10;
-	std::lock_guard<std::mutex> guard(lock);
-	answers[zip.fUnzipPath] = takes;
+	bool takes = !usage && ran.exitStatus != 10;
+	zip.fUnzipTakesJunk = takes ? 1 : 0;
 	return takes;
-}
-
-namespace {
-
-// Whether the archive holds a member of exactly this name: zipinfo's one-name-a-line listing
-// of that name alone exits 0 when it matched, 11 when not.
-bool archive_holds(ZipArchiver& zip, const BString& name)
-{
-	zip.fPipeMgr.FlushArgs();
-	zip.fPipeMgr << zip.fUnzipPath << "-Z1" << zip.ArchiveOperand()
-		<< UnzipMemberPattern(name.String());
-	int exitStatus = -1;
-	ToolRun run;
-	run.exitStatus = &exitStatus;
-	run.flushAfter = true;
-	return RunTool(zip, run) == RESULT_DONE && exitStatus == 0;
-}
-
-}	// namespace
-
-std::vector<BString> RequestPatterns(Archiver& archiver, const BMessage* request,
-	BString (*escape)(const char*), bool lastFirst)
-{
-	std::vector<BString> patterns;
-	type_code type;
-	int32 count = 0;
-	if (request == nullptr || request->GetInfo("path", &type, &count) != B_OK)
-		return patterns;
-	ZipArchiver& zip = static_cast<ZipArchiver&>(archiver);
-	for (int32 step = 0; step < count; step++) {
-		int32 index = lastFirst ? count - 1 - step : step;
-		const char* name = nullptr;
-		if (request->FindString("path", index, &name) != B_OK || name == nullptr)
-			continue;
-		BString stored = NameFromCaretForm(name);
-		if (stored == name) {
-			patterns.push_back(escape(name));
-			continue;
-		}
-		bool storedThere = archive_holds(zip, stored);
-		if (storedThere)
-			patterns.push_back(escape(stored.String()));
-		if (!storedThere || archive_holds(zip, BString(name)))
-			patterns.push_back(escape(name));
-	}
-	return patterns;
 }

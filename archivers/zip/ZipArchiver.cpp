@@ -1,13 +1,10 @@
 #include "ZipArchiver.h"
 
-#include "AddonExport.h"
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 #include "Requests.h"
-#include "FileTree.h"
+#include "FileSystem.h"
 
 #include <string.h>
-
-DEFINE_ARCHIVER_FACTORY(ZipArchiver)
 
 ZipArchiver::ZipArchiver()
 {

@@ -66,6 +66,8 @@ public:
 	char fZipnotePath[1024];
 	// 7za, which reads encrypted members; empty when it is not installed.
 	char f7zaPath[1024];
+	// Whether fUnzipPath takes "-J" (UnzipTakesJunkAttributes): -1 until it is asked.
+	int fUnzipTakesJunk = -1;
 
 private:
 	// The archive the tools read: the archive itself, the last volume (NAME.zip) of a split
@@ -79,6 +81,12 @@ private:
 	status_t RefuseSplitSet();
 	// Checks that every volume of a split archive whose last volume is lastVolume is there.
 	status_t CheckVolumes(const std::string& lastVolume);
+	// The number of disks that the end record of lastVolume tells, 0 where it tells none.
+	status_t CountDisks(const std::string& lastVolume, int& disks);
+	// Whether a volume of the set that archive's end record says it ends stands beside it.
+	// An archive that names a disk number with none of its other volumes there is read as
+	// the whole archive, as unzip reads it, and the error text says so.
+	bool VolumesBeside(const std::string& archive);
 	void DropJoinedCopy();
 	// A set that zip joined short is read through 7za from its last volume, where 7za is
 	// installed.

@@ -2,7 +2,7 @@
 #include "ZipNames.h"
 
 #include "ArchiveLock.h"
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 #include "HandedText.h"
 #include "Requests.h"
 #include "ToolRun.h"
@@ -86,7 +86,7 @@ status_t run_for_text(ZipArchiver& archiver, BString& text)
 		return RESULT_DONE;
 	};
 	run.errors = ERRORS_READ_ERR_STREAM;
-	return RunTool(archiver, run);
+	return RunTool(archiver, run).result;
 }
 
 }	// namespace
@@ -155,6 +155,6 @@ status_t ZipArchiver::SetComment(char* comment, const char* tempFolder)
 	ToolRun write;
 	write.runToEnd = true;
 	write.errors = ERRORS_READ_ERR_STREAM;
-	status_t result = RunTool(*this, write);
+	status_t result = RunTool(*this, write).result;
 	return work.Finish(*this, result, nullptr);
 }

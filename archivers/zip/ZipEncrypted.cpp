@@ -7,7 +7,7 @@
 #include "ZipMenu.h"
 #include "ZipNames.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 #include "SettingsMenu.h"
 #include "SevenZipExtract.h"
 #include "SevenZipReaders.h"
@@ -50,7 +50,6 @@ void ZipArchiver::FindEncryptedMembers(const std::string& archive)
 	fEncrypted = false;
 	fPipeMgr.FlushArgs();
 	fPipeMgr << fUnzipPath << "-Z" << UnzipArchiveOperand(archive.c_str());
-	int exitStatus = -1;
 	ToolRun run;
 	run.parser = [&](FILE* output) {
 		LineReader reader(output, LineReader::kReadSize);
@@ -68,7 +67,7 @@ void ZipArchiver::FindEncryptedMembers(const std::string& archive)
 		return RESULT_DONE;
 	};
 	run.errorPipe = false;
-	run.exitStatus = &exitStatus;
+	run.callerJudgesEnd = true;
 	run.flushAfter = true;
 	RunTool(*this, run);
 	fPasswordRequired = fEncrypted;

@@ -2,8 +2,9 @@
 #include "ZipMenu.h"
 #include "ZipNames.h"
 #include "UnzipRun.h"
+#include "ZipRequests.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 #include "HandedText.h"
 #include "LinkedFolders.h"
 #include "Progress.h"
@@ -24,25 +25,6 @@ bool starts_with(const char* text, const char* prefix)
 
 // What unzip says on standard error in an extraction that did what was asked: "-n" after "-o"
 // is meant (never overwrite wins), and an empty archive has nothing to extract.
-const char* const kSwitchesNote = "caution:  both -n and -o specified; ignoring -o";
-const char* const kEmptyArchive = ":  zipfile is empty";
-
-// unzip's error stream judged as ReadErrStream does, which tolerates a single text: the
-// switches note is taken out first.
-status_t judge_extraction_errors(Archiver& archiver, const BString& errors)
-{
-	BString counted;
-	for (const char* line = errors.String(); *line != '\0';) {
-		const char* end = strchr(line, '\n');
-		int32 length = end != nullptr ? end - line + 1 : (int32)strlen(line);
-		BString one(line, length);
-		if (one.FindFirst(kSwitchesNote) < 0)
-			counted << one;
-		line += length;
-	}
-	return ReadErrorText(archiver, counted, kEmptyArchive);
-}
-
 const char* const kBadData = "error:  invalid compressed data to inflate";
 
 // Whether unzip's complaint is one it prints about the member it is extracting without naming
@@ -198,23 +180,21 @@ status_t ZipArchiver::ExtractWithUnzip(const BPath& destinationPath, BMessage* r
 
 	// unzip tells of a member it could not write, a damaged one or a name it did not find on
 	// standard error only.
-	BString errors;
 	ToolRun run;
 	if (progress != nullptr)
 		run.parser = [&](FILE* output) { return ReadExtract(output, progress, cancel); };
 	else
 		run.runToEnd = true;
 	run.errors = ERRORS_AS_TEXT;
-	run.errorText = &errors;
+	run.callerJudgesEnd = true;
 	run.flushAfter = true;
-	int exitStatus = -1;
-	run.exitStatus = &exitStatus;
-	status_t result = RunTool(*this, run);
+	ToolOutcome ran = RunTool(*this, run);
+	status_t result = ran.result;
 	if (result == RESULT_DONE) {
-		NameDamagedMembers(errors, patterns);
-		result = JudgeUnzipEnd(*this, judge_extraction_errors(*this, errors), exitStatus);
+		NameDamagedMembers(ran.errors, patterns);
+		result = Judge(*this, kUnzipProfile, ran, RESULT_DONE);
 	}
-	return JudgePasswordTrouble(result, errors.String());
+	return JudgePasswordTrouble(result, ran.errors.String());
 }
 
 status_t ZipArchiver::JudgePasswordTrouble(status_t result, const char* errors)
@@ -266,7 +246,7 @@ void ZipArchiver::NameDamagedMembers(BString& errors, const std::vector<BString>
 		return RESULT_DONE;
 	};
 	run.flushAfter = true;
-	if (RunTool(*this, run) != RESULT_DONE)
+	if (RunTool(*this, run).result != RESULT_DONE)
 		return;	// the complaints stay as unzip gave them
 	BString named;
 	for (const char* line = tested.String(); *line != '\0';) {
@@ -345,15 +325,14 @@ status_t ZipArchiver::TestWithUnzip(char*& report, BMessenger* progress, volatil
 	ToolRun run;
 	run.parser = [&](FILE* output) { return ReadTest(output, report, progress, cancel); };
 	run.errorPipe = false;
-	int exitStatus = -1;
-	run.exitStatus = &exitStatus;
-	status_t result = RunTool(*this, run);
+	run.callerJudgesEnd = true;
+	ToolOutcome ran = RunTool(*this, run);
 	// The test's verdict is its summary line, which only a sound archive gets. How unzip ended
 	// adds to it where that is known: its warnings (exit 1) pass the test, an error status
 	// fails it whatever the text said.
-	if (exitStatus < 0)
-		return result;
-	result = JudgeUnzipEnd(*this, result, exitStatus);
+	if (ran.exitStatus < 0)
+		return ran.result;
+	status_t result = Judge(*this, kUnzipProfile, ran, ran.result);
 	return JudgePasswordTrouble(result, report != nullptr ? report : "");
 }
 

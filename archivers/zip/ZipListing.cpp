@@ -1,8 +1,9 @@
 #include "ZipArchiver.h"
 #include "ZipNames.h"
 #include "UnzipRun.h"
+#include "ZipRequests.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 #include "Requests.h"
 #include "ToolRun.h"
 #include "WholeLines.h"
@@ -32,11 +33,12 @@ struct ListingLine {
 			minute, crc, &restAt);
 		if (fields != 10 || restAt < 0)
 			return false;
-		// The name follows the CRC after two blanks.
+		// The name follows the CRC after two blanks; a member stored without a name has
+		// nothing after them.
 		const char* rest = line + restAt;
-		if (strncmp(rest, "  ", 2) != 0 || rest[2] == '\0')
+		if (strncmp(rest, "  ", 2) != 0)
 			return false;
-		path = rest + 2;
+		path = rest[2] != '\0' ? rest + 2 : kNamelessMember;
 		return true;
 	}
 };
@@ -101,25 +103,25 @@ status_t ZipArchiver::Open(entry_ref* archive, BMessage* request)
 	for (const BString& pattern : patterns)
 		fPipeMgr << pattern;
 
-	status_t listing = RESULT_DONE;
-	int exitStatus = -1;
 	ToolRun run;
-	run.parser = [&](FILE* output) { return listing = ReadOpen(output); };
+	run.parser = [&](FILE* output) { return ReadOpen(output); };
 	run.errors = ERRORS_READ_ERR_STREAM;
 	run.tolerated = ":  zipfile is empty";
-	run.exitStatus = &exitStatus;
-	status_t result = RunTool(*this, run);
-	if (result == -1)
-		return result;
+	run.callerJudgesEnd = true;
+	ToolOutcome ran = RunTool(*this, run);
+	if (!ran.started)
+		return -1;
 	// unzip's warnings (data in front of the archive, an empty one) are no failure; a listing
 	// that was cut short or could not be read whole is, whatever unzip said.
-	result = JudgeUnzipEnd(*this, result, exitStatus);
-	if (result == RESULT_DONE && listing != RESULT_DONE)
-		result = listing;
+	status_t result = Judge(*this, kUnzipProfile, ran, ran.result);
+	if (result == RESULT_DONE && ran.parsed != RESULT_DONE)
+		result = ran.parsed;
 	// unzip warns that it lists the last volume of a multi-part archive: a set whose other
-	// volumes are to be found.
+	// volumes are to be found, where one of them is beside it. Other programs write a disk
+	// number into an archive that is whole; unzip reads those with its warning alone.
 	if (!fSplitSet
-		&& strstr(ErrorText(), "claims to be last disk of a multi-part archive") != nullptr) {
+		&& strstr(ErrorText(), "claims to be last disk of a multi-part archive") != nullptr
+		&& VolumesBeside(listed)) {
 		fSplitSet = true;
 		status_t checked = CheckVolumes(listed);
 		if (checked != RESULT_DONE)

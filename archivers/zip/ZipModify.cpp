@@ -3,9 +3,10 @@
 #include "ZipNames.h"
 #include "ZipVolumes.h"
 #include "UnzipRun.h"
+#include "ZipRequests.h"
 
 #include "ArchiveLock.h"
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 #include "Progress.h"
 #include "Requests.h"
 #include "SettingsMenu.h"
@@ -111,19 +112,18 @@ status_t ZipArchiver::Add(bool creating, const char* folder, BMessage* files, BM
 
 	// What zip reports is handed to the host only once the change is in the archive.
 	BMessage reported;
-	status_t parsed = RESULT_DONE;
 	ToolRun run;
 	run.parser = [&](FILE* output) {
-		return parsed = ReadAdd(output, added != nullptr ? &reported : nullptr, progress, cancel);
+		return ReadAdd(output, added != nullptr ? &reported : nullptr, progress, cancel);
 	};
 	run.errors = ERRORS_READ_ERR_STREAM;
 	run.tolerated = kFileTypeWarning;
 	run.flushAfter = true;
-	status_t result = RunTool(*this, run);
-	// The error stream's verdict replaced the parser's, but zip's complaints come on standard
-	// output.
-	if (result == RESULT_DONE && parsed != RESULT_DONE)
-		result = parsed;
+	ToolOutcome ran = RunTool(*this, run);
+	// The error stream's verdict is the run's, but zip's complaints come on standard output.
+	status_t result = ran.result;
+	if (result == RESULT_DONE && ran.parsed != RESULT_DONE)
+		result = ran.parsed;
 	if (volumeSize > 0 && result == RESULT_DONE) {
 		ReplaceInErrorText(work.Path(), fArchivePath.Path());
 		result = PlaceNewVolumes(work, cancel);
@@ -183,13 +183,13 @@ status_t ZipArchiver::Delete(char*& report, BMessage* request, BMessenger* progr
 	for (const BString& pattern : patterns)
 		fPipeMgr << pattern;
 
-	BString errors;
 	ToolRun run;
 	run.parser = [&](FILE* output) { return ReadDelete(output, report, progress, cancel); };
 	run.errors = ERRORS_AS_TEXT;
-	run.errorText = &errors;
 	run.flushAfter = true;
-	status_t result = RunTool(*this, run);
+	ToolOutcome ran = RunTool(*this, run);
+	const BString& errors = ran.errors;
+	status_t result = ran.result;
 	if (result == -1) {
 		report = nullptr;
 		return result;

@@ -76,6 +76,15 @@ BString NameFromCaretForm(const char* shown)
 	return name;
 }
 
+const char* const kNamelessMember = "(no name)";
+
+BString StoredNameOf(const char* shown)
+{
+	if (strcmp(shown, kNamelessMember) == 0)
+		return BString();
+	return NameFromCaretForm(shown);
+}
+
 BString ZipFileArgument(const char* path)
 {
 	BString argument(path);

@@ -27,6 +27,14 @@ BString UnzipArchiveOperand(const char* path);
 // listing cannot tell such a name from one that holds "^J" itself.
 BString NameFromCaretForm(const char* shown);
 
+// The path a member whose stored name is empty is listed under: no entry has an empty path.
+// unzip matches such a member by an empty pattern (and extracts none: it has no file name).
+extern const char* const kNamelessMember;
+
+// The name unzip matches for a path the listing gave: the empty name for kNamelessMember,
+// else NameFromCaretForm's.
+BString StoredNameOf(const char* shown);
+
 // A file path for zip's file list: one starting with '-' is written "./-..." so that zip does
 // not read it as a switch (zip stores it without the "./").
 BString ZipFileArgument(const char* path);

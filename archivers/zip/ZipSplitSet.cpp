@@ -7,8 +7,8 @@
 #include "ZipNames.h"
 #include "ZipVolumes.h"
 
-#include "ArchiverCodes.h"
-#include "FileTree.h"
+#include "ArchiverAddon.h"
+#include "FileSystem.h"
 #include "ReplacementFile.h"
 #include "ToolRun.h"
 #include "VolumeFiles.h"
@@ -83,23 +83,8 @@ status_t ZipArchiver::CheckVolumes(const std::string& lastVolume)
 		ReadErrorText(*this, missing_volume(lastVolume));
 		return RESULT_ARCHIVE_MISSING;
 	}
-	fPipeMgr.FlushArgs();
-	fPipeMgr << fUnzipPath << "-Z" << "-v" << UnzipArchiveOperand(lastVolume.c_str())
-		<< kNoMember;
 	int disks = 0;
-	int exitStatus = -1;
-	ToolRun run;
-	run.parser = [&](FILE* output) {
-		LineReader reader(output, LineReader::kReadSize);
-		while (reader.Next())
-			if (int count = DiskCountOf(reader.Line()))
-				disks = count;
-		return RESULT_DONE;
-	};
-	run.errorPipe = false;
-	run.exitStatus = &exitStatus;
-	run.flushAfter = true;
-	status_t result = RunTool(*this, run);
+	status_t result = CountDisks(lastVolume, disks);
 	if (result != RESULT_DONE)
 		return result;
 	ZipSplitNames names(lastVolume);
@@ -109,6 +94,42 @@ status_t ZipArchiver::CheckVolumes(const std::string& lastVolume)
 			return RESULT_ARCHIVE_MISSING;
 		}
 	return RESULT_DONE;
+}
+
+bool ZipArchiver::VolumesBeside(const std::string& archive)
+{
+	int disks = 0;
+	if (CountDisks(archive, disks) != RESULT_DONE)
+		return false;
+	ZipSplitNames names(archive);
+	for (int number = 1; number < disks; number++)
+		if (is_there(names.Volume(number)))
+			return true;
+	ReadErrorText(*this, BString("zip: ") << LeafOf(archive).c_str() << " says it is disk "
+		<< (int32)disks << " of a split archive, and no other volume ("
+		<< LeafOf(names.Volume(1)).c_str() << " ...) is beside it: it is read as a whole "
+		"archive\n");
+	return false;
+}
+
+status_t ZipArchiver::CountDisks(const std::string& lastVolume, int& disks)
+{
+	disks = 0;
+	fPipeMgr.FlushArgs();
+	fPipeMgr << fUnzipPath << "-Z" << "-v" << UnzipArchiveOperand(lastVolume.c_str())
+		<< kNoMember;
+	ToolRun run;
+	run.parser = [&](FILE* output) {
+		LineReader reader(output, LineReader::kReadSize);
+		while (reader.Next())
+			if (int count = DiskCountOf(reader.Line()))
+				disks = count;
+		return RESULT_DONE;
+	};
+	run.errorPipe = false;
+	run.callerJudgesEnd = true;
+	run.flushAfter = true;
+	return RunTool(*this, run).result;
 }
 
 status_t ZipArchiver::ListedArchive(std::string& path)
@@ -170,7 +191,6 @@ status_t ZipArchiver::ReadArchive(std::string& path, volatile bool* cancel)
 	fPipeMgr.SetStandardInput("q\n");
 	bool asked = false;
 	BString complaints;
-	int exitStatus = -1;
 	ToolRun run;
 	run.parser = [&](FILE* output) {
 		LineReader reader(output, LineReader::kReadSize, cancel);
@@ -187,10 +207,12 @@ status_t ZipArchiver::ReadArchive(std::string& path, volatile bool* cancel)
 		return reader.Cancelled() ? RESULT_CANCELLED : RESULT_DONE;
 	};
 	run.errors = ERRORS_AS_TEXT;
-	run.errorText = &complaints;
-	run.exitStatus = &exitStatus;
+	run.callerJudgesEnd = true;
 	run.flushAfter = true;
-	status_t result = RunTool(*this, run);
+	ToolOutcome ran = RunTool(*this, run);
+	complaints << ran.errors;
+	int exitStatus = ran.exitStatus;
+	status_t result = ran.result;
 	if (asked) {
 		RemoveTree(folder);
 		ReadErrorText(*this, "zip: a volume of the split archive is missing: zip asked where "

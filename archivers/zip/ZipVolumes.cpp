@@ -1,6 +1,6 @@
 #include "ZipVolumes.h"
 
-#include "FileTree.h"
+#include "FileSystem.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -27,8 +27,10 @@ ZipSplitNames::ZipSplitNames(const std::string& path)
 	: fLast(path)
 {
 	size_t dot = path.rfind('.');
-	if (dot == std::string::npos || dot == 0 || path.find('/', dot) != std::string::npos)
+	if (dot == std::string::npos || dot == 0 || path.find('/', dot) != std::string::npos) {
+		fStem = path;	// NAME.z01 beside NAME
 		return;
+	}
 	std::string extension = path.substr(dot + 1);
 	fStem = path.substr(0, dot);
 	if (extension.size() >= 3 && (extension[0] == 'z' || extension[0] == 'Z')

@@ -3,7 +3,7 @@
 // refused and named, the others extracted, with or without overwriting.
 #include "TestSupport.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 
 #include <Menu.h>
 #include <MenuItem.h>

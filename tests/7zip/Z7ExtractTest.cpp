@@ -2,7 +2,7 @@
 // status tables.
 #include "Z7TestSupport.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 
 #include <string.h>
 

@@ -5,7 +5,7 @@
 #include "RealToolSupport.h"
 #include "Z7TestSupport.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Construction, the listing of both 7za forms and Open's statuses, against the stand-in.
 #include "Z7TestSupport.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 
 namespace {
 

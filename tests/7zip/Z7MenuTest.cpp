@@ -1,7 +1,7 @@
 // The settings menu and the switches its marks give, read back from the argument lists.
 #include "Z7TestSupport.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 
 #include <Menu.h>
 #include <MenuItem.h>

@@ -2,7 +2,7 @@
 // status tables, and the archive left as it was by every failure.
 #include "Z7TestSupport.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 
 #include <unistd.h>
 

@@ -3,7 +3,7 @@
 #include "RealToolSupport.h"
 #include "Z7TestSupport.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 
 #include <MenuItem.h>
 

@@ -3,7 +3,7 @@
 // "-v".
 #include "Z7TestSupport.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 
 #include <string.h>
 

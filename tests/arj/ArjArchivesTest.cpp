@@ -4,7 +4,7 @@
 #include "ArjTestSupport.h"
 #include "RealToolSupport.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 
 #include <MenuItem.h>
 

@@ -1,7 +1,7 @@
 // Extraction and test against the stand-in.
 #include "ArjTestSupport.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 
 namespace {
 

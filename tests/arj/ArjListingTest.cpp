@@ -1,7 +1,7 @@
 // The class as a whole and the listing, against the stand-in.
 #include "ArjTestSupport.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 
 #include <Menu.h>
 #include <MenuItem.h>

@@ -2,7 +2,7 @@
 // private folder beside it, which takes the archive's place once the run succeeded.
 #include "ArjTestSupport.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 
 #include <dirent.h>
 #include <string.h>

@@ -3,7 +3,7 @@
 #include "ArjTestSupport.h"
 #include "RealToolSupport.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 
 #include <MenuItem.h>
 

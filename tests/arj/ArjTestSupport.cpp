@@ -1,6 +1,6 @@
 #include "ArjTestSupport.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 #include "RealToolSupport.h"
 
 #include <MenuItem.h>

@@ -3,7 +3,7 @@
 // are left out and named, the others extracted, for a whole extraction and for named members.
 #include "TestSupport.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Listing and the settings menu against the stand-in lha.
 #include "LhaTestSupport.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 
 #include <MenuItem.h>
 
@@ -103,6 +103,21 @@ TEST_F(LhaListingTest, EveryFormOfMemberLineGivesTheSameFields)
 			{"unix dir/", true, "0", "0", "-lhd-", "0000", LocalTime(2024, 3, 5, 14, 5)}},
 		{"out drwxr-xr-x  1000/1000        0       0 ****** -lhd- 0000 Mar  5  2024 d",
 			{"d", true, "0", "0", "-lhd-", "0000", LocalTime(2024, 3, 5, 14, 5)}},
+		// lhasa's columns hold what the header holds: OS-9 permissions (eight characters) and
+		// Unix ones without an owner leave the owner's column blank, a system's name may have
+		// an owner after it, and a member stored without a time has a blank date.
+		{"out ---w--wr                  6829    6829 100.0% -lh0- b6d5 Sep 22  2012 gpl2.gz",
+			{"gpl2.gz", false, "6829", "6829", "-lh0-", "b6d5", LocalTime(2012, 9, 22, 14, 5)}},
+		{"out d-ewrewr                     0       0 ****** -lhd- 0000 Sep 22  2012 os9 dir",
+			{"os9 dir", true, "0", "0", "-lhd-", "0000", LocalTime(2012, 9, 22, 14, 5)}},
+		{"out -rw-r--r--                   41      41 100.0% -lh0- 0001 Mar  5  2024 41",
+			{"41", false, "41", "41", "-lh0-", "0001", LocalTime(2024, 3, 5, 14, 5)}},
+		{"out [Unix]      1000/1000        7       9  77.8% -lh5- 0002 Mar  5  2024 owned",
+			{"owned", false, "9", "7", "-lh5-", "0002", LocalTime(2024, 3, 5, 14, 5)}},
+		{"out [generic]                  640    4234  15.1% -lz5- 6005              initial.bin",
+			{"initial.bin", false, "4234", "640", "-lz5-", "6005", 0}},
+		{"out [generic]                  640    4234  15.1% -lz5- 6005                two  blanks",
+			{"  two  blanks", false, "4234", "640", "-lz5-", "6005", 0}},
 		// Only the one blank before the name is the listing's.
 		{"out [generic]                    1       1 100.0% -lh0- 0001 Mar 05  2024   two  blanks ",
 			{"  two  blanks ", false, "1", "1", "-lh0-", "0001", LocalTime(2024, 3, 5, 14, 5)}},
@@ -226,5 +241,52 @@ TEST_F(LhaListingTest, MenuGivesTheAddSwitch)
 		SetMark("LHarc compatible format", c.compatible);
 		EXPECT_EQ(RESULT_DONE, Lha()->Add(false, nullptr, &files, nullptr, nullptr, nullptr));
 		EXPECT_EQ(c.expected, LastArgs().at(0)) << c.level << c.compatible;
+	}
+}
+
+TEST_F(LhaReaderListingTest, JlhaListsWhereLhasaStopsShortOfTheArchive)
+{
+	// lhasa stops without a word at a header it cannot read. Where its listing is empty, or
+	// accounts for less than the archive's size, jlha's is counted; where jlha lists more, jlha
+	// reads that archive, and says nothing of it.
+	const std::string jlha = "out Usage: jLHA\n" + std::string(kHeader)
+		+ "out [generic]     1       1 100.0% -lh0- 0001 Mar  5  2024 one\n"
+		"out [generic]  8000    8000 100.0% -lh0- 0002 Mar  5  2024 two\n" + kFooter;
+	const std::string one =
+		"out [Unix]     1       1 100.0% -lh0- 0001 Mar  5  2024 one\n";
+	struct Case {
+		const char* what;
+		std::string lhasa;
+		size_t archiveSize;
+		std::vector<std::string> names;
+		const char* reader;
+	} cases[] = {
+		{"lhasa lists nothing", "", 30, {"one", "two"}, "lha"},
+		{"lhasa lists less than the archive holds", one, 8200, {"one", "two"}, "lha"},
+		// A listing that accounts for the archive stands: jlha is not asked.
+		{"lhasa lists what the archive holds", one, 30, {"one"}, "lhasa"},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		// A header first: the file is no self-extractor.
+		WriteFile(Archive(),
+			std::string("\x20\x00-lh0-", 7) + std::string(c.archiveSize - 7, 'x'));
+		size_t calls = fStandIn.Calls().size();
+		fStandIn.Script("lha", jlha);
+		Lha()->ClearEntries();
+		Lha()->ClearErrorText();
+		std::vector<Listed> listed = Open(c.lhasa, RESULT_DONE, "lhasa");
+		std::vector<std::string> names;
+		for (const Listed& member : listed)
+			names.push_back(member.path);
+		EXPECT_EQ(c.names, names);
+		EXPECT_STREQ("", Lha()->ErrorText());
+		EXPECT_EQ(std::string(c.reader) == "lhasa", fStandIn.Calls().size() == calls + 1);
+		// The extraction goes to the same reader.
+		entry_ref destination = RefFor(fDir.Path());
+		BMessage request = PathsMessage({"one"});
+		Lha()->Extract(&destination, &request, nullptr, nullptr);
+		EXPECT_EQ(fStandIn.ToolPath(c.reader), fStandIn.LastCall().args.at(0));
+		EXPECT_EQ("one", fStandIn.LastCall().args.back());
 	}
 }

@@ -3,7 +3,7 @@
 // (progress lines, before the listing's dashes) and the listing the add-on reads before it.
 #include "LhaTestSupport.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 
 #include <PipeMgr.h>
 

@@ -2,7 +2,7 @@
 // the spot and on small fixtures of other systems' archivers; results are checked on disk.
 #include "LhaTestSupport.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 
 #include <MenuItem.h>
 #include <Node.h>
@@ -809,4 +809,101 @@ TEST_F(LhaRealToolTest, JlhasJavaVMLeavesNoFileOutsideThePrivateFolder)
 	EXPECT_FALSE(seen.empty()) << "no run of jlha was seen";
 	EXPECT_TRUE(withPerfData.empty());
 	EXPECT_TRUE(withoutOption.empty());
+}
+
+TEST_F(LhaRealToolTest, LhasasListingIsReadByItsColumnsWhateverTheHeaderHolds)
+{
+	// OS-9 LHA 2.11 stores OS-9 permissions, which lhasa prints in eight characters with no
+	// owner; LArc 3.33 stores no time, which lhasa prints as a blank date. Both read with
+	// lhasa beside jlha (which cannot read the LArc archive) and with lhasa alone.
+	struct Case {
+		const char* fixture;
+		std::string name;
+		const char* size;
+		const char* packed;
+		size_t bytes;
+	} cases[] = {
+		{"os9-subdir.lzh", "SUBDIR/SUBDIR2/hello.txt", "12", "12", 12},
+		{"larc-no-date.lzs", "initial.bin", "4234", "640", 4234},
+	};
+	int n = 0;
+	for (bool alone : {false, true}) {
+		Load(alone ? "/usr/bin/lhasa" : nullptr, alone);
+		for (const Case& c : cases) {
+			SCOPED_TRACE(std::string(c.fixture) + (alone ? ", lhasa alone" : ""));
+			Use(LhaFixture(c.fixture));
+			ASSERT_EQ(1, Lha()->fEntriesList.CountItems());
+			ArchiveEntry* entry = static_cast<ArchiveEntry*>(Lha()->fEntriesList.ItemAt(0));
+			EXPECT_EQ(c.name, entry->fPathStr);
+			EXPECT_STREQ(c.size, entry->fSizeStr);
+			EXPECT_STREQ(c.packed, entry->fPackedStr);
+			std::string out = fDir / ("columns" + std::to_string(n++));
+			EXPECT_EQ(RESULT_DONE, ExtractInto(out, nullptr)) << Lha()->ErrorText();
+			EXPECT_EQ(c.bytes, ReadFile(out + "/" + c.name).size());
+			char* report = nullptr;
+			EXPECT_EQ(RESULT_DONE, Lha()->Test(report, nullptr, nullptr)) << Lha()->ErrorText();
+			delete[] report;
+			EXPECT_STREQ("", Lha()->ErrorText());
+		}
+	}
+}
+
+TEST_F(LhaRealToolTest, AnArchiveLhasaListsAsEmptyIsReadByJlha)
+{
+	// LHa for Unix 1.14i writes folders in level 0 headers without a name: lhasa stops at the
+	// first and lists nothing; jlha reads past them to "hello.txt".
+	Load();
+	Use(LhaFixture("unix-level0-folders.lzh"));
+	EXPECT_EQ((std::vector<std::pair<std::string, bool>>{{"hello.txt", false}}),
+		EntryNames(Lha()));
+	EXPECT_EQ(RESULT_DONE, ExtractInto(fDir / "whole", nullptr)) << Lha()->ErrorText();
+	EXPECT_EQ((Tree{{"hello.txt", "hello world\n"}}), ListTree(fDir / "whole"));
+	BMessage request = PathsMessage({"hello.txt"});
+	EXPECT_EQ(RESULT_DONE, ExtractInto(fDir / "named", &request)) << Lha()->ErrorText();
+	EXPECT_EQ((Tree{{"hello.txt", "hello world\n"}}), ListTree(fDir / "named"));
+	char* report = nullptr;
+	EXPECT_EQ(RESULT_DONE, Lha()->Test(report, nullptr, nullptr)) << Lha()->ErrorText();
+	ASSERT_NE(nullptr, report);
+	EXPECT_NE(nullptr, strstr(report, "hello.txt")) << report;
+	delete[] report;
+	EXPECT_STREQ("", Lha()->ErrorText());
+}
+
+TEST_F(LhaRealToolTest, AMemberBelowALinkMemberIsLeftOutAndNamed)
+{
+	// "etc -> ../../etc", then "etc/passwd": lhasa makes the link, and would write the member
+	// through it.
+	const char* const kRefused =
+		"lha: etc/passwd: not extracted: it would be written through the link etc";
+	Load();
+	struct Case {
+		const char* what;
+		Names request;
+		status_t expected;
+		std::set<std::string> written;
+	} cases[] = {
+		{"whole", {}, RESULT_ERRORS_FOUND, {"etc -> ../../etc"}},
+		{"both named", {"etc", "etc/passwd"}, RESULT_ERRORS_FOUND, {"etc -> ../../etc"}},
+		{"the link named", {"etc"}, RESULT_DONE, {"etc -> ../../etc"}},
+		// Without the link the member goes into a folder of its own.
+		{"the member named", {"etc/passwd"}, RESULT_DONE, {"etc", "etc/passwd"}},
+	};
+	int n = 0;
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		Use(LhaFixture("link-then-member.lzh"));
+		EXPECT_EQ((std::vector<std::pair<std::string, bool>>{{"etc", false},
+			{"etc/passwd", false}}), EntryNames(Lha()));
+		Lha()->ClearErrorText();
+		std::string out = fDir / ("links" + std::to_string(n++) + "/out");
+		BMessage request = PathsMessage(c.request);
+		EXPECT_EQ(c.expected, ExtractInto(out, c.request.empty() ? nullptr : &request))
+			<< Lha()->ErrorText();
+		EXPECT_EQ(c.written, Kinds(out));
+		EXPECT_EQ(c.expected != RESULT_DONE, strstr(Lha()->ErrorText(), kRefused) != nullptr)
+			<< Lha()->ErrorText();
+		EXPECT_EQ(nullptr, strstr(Lha()->ErrorText(), "Failed to read")) << Lha()->ErrorText();
+		// Nothing came where the link leads.
+		EXPECT_FALSE(Exists(fDir / "etc"));
+	}
 }

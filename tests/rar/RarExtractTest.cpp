@@ -1,7 +1,7 @@
 // Extraction and test against the stand-in: argument lists, progress lines, status tables.
 #include "RarTestSupport.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 
 #include <MenuItem.h>
 

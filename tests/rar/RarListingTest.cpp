@@ -1,7 +1,9 @@
 // Listing against the stand-in: both forms of "unrar v -c-", the argument list, the statuses.
 #include "RarTestSupport.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
+
+#include <string.h>
 
 namespace {
 
@@ -334,4 +336,43 @@ TEST_F(RarContractTest, AnyVolumeOpensTheSetFromItsFirst)
 	EXPECT_NE(std::string::npos, std::string(Rar()->ErrorText()).find(fDir / "gone.part1.rar"))
 		<< Rar()->ErrorText();
 	EXPECT_EQ(1, Rar()->fEntriesList.CountItems());
+}
+
+TEST_F(RarContractTest, ARowWithoutANameIsNoPartOfTheNameBefore)
+{
+	// unrar 6.21 on the first piece of a file cut in two (no volume of a set): the bytes after
+	// the member make a header it cannot read, shown as a row without a name.
+	const std::string kTest = " -rw-r--r--        20        20 100%  2011-06-26 14:53  BEC8A242  "
+		"test.txt\n";
+	const std::string kNameless = "          ?         0         0   0%  1979-11-30 00:00  "
+		"00000000  \n";
+	const std::string kAfter = " -rw-r--r--         2         2 100%  2024-03-05 14:07  "
+		"5FF1395E  after\n";
+	struct Case {
+		const char* what;
+		std::string rows;
+		std::vector<std::string> paths;
+		bool nameLeftOut;
+	} cases[] = {
+		{"a nameless row last", kTest + kNameless, {"test.txt"}, true},
+		{"a nameless row between", kTest + kNameless + kAfter, {"test.txt", "after"}, true},
+		// A name that begins with a line end goes on over the next line.
+		{"a name beginning with a line end", kTest + kNameless + "rest\n",
+			{"test.txt", "\nrest"}, false},
+	};
+	for (const Case& c : cases) {
+		Rar()->ClearEntries();
+		Rar()->ClearErrorText();
+		WriteFile(fDir / "listing", OneLineListing(c.rows, "RAR 4"));
+		fStandIn.Script("unrar", "outfile " + fDir / "listing" + "\n"
+			+ "errraw \\n - the file header is corrupt\\nUnexpected end of archive\\n\nexit 3");
+		EXPECT_EQ(RESULT_ERRORS_FOUND, Rar()->Open(&Rar()->fArchiveRef, nullptr)) << c.what;
+		std::vector<std::string> paths;
+		for (const auto& entry : EntryNames(Rar()))
+			paths.push_back(entry.first);
+		EXPECT_EQ(c.paths, paths) << c.what;
+		EXPECT_NE(nullptr, strstr(Rar()->ErrorText(), "Unexpected end of archive")) << c.what;
+		EXPECT_EQ(c.nameLeftOut, strstr(Rar()->ErrorText(), "1 member header names no file")
+			!= nullptr) << c.what << ": " << Rar()->ErrorText();
+	}
 }

@@ -1,7 +1,7 @@
 // Adding, creating, comments and the settings menu against the stand-in.
 #include "RarTestSupport.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 
 #include <MenuItem.h>
 

@@ -6,7 +6,7 @@
 #include "RealToolSupport.h"
 #include "TestSupport.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 
 #include <gtest/gtest.h>
 
@@ -379,4 +379,23 @@ TEST_F(RarOtherProgramsTest, AFullDiskOnAddIsNoPasswordError)
 	if (!outcome.ran)
 		GTEST_SKIP() << outcome.skipReason;
 	EXPECT_EQ("", outcome.failure);
+}
+
+TEST_F(RarOtherProgramsTest, TheFirstPieceOfACutFileListsItsMemberAndSaysItIsDamaged)
+{
+	// A RAR 4 archive cut into pieces of 100 bytes (split, not a volume set): the first piece
+	// holds one member whole, then bytes unrar shows as a header without a name.
+	std::string folder = Copies("cut", {{"test_read_splitted_rar_aa", "piece_aa"}});
+	std::string archive = folder + "/piece_aa";
+	fAddon->ClearErrorText();
+	EXPECT_EQ((Names{"test.txt"}), ListedNames(fAddon.Get(), archive, RESULT_ERRORS_FOUND));
+	EXPECT_NE(nullptr, strstr(fAddon->ErrorText(), "names no file")) << fAddon->ErrorText();
+	EXPECT_STREQ("20", Entries()["test.txt"]->fSizeStr);
+
+	char* report = nullptr;
+	ProgressRecorder progress;
+	fAddon->ClearErrorText();
+	EXPECT_EQ(RESULT_ERRORS_FOUND, fAddon->Test(report, progress.Messenger(), nullptr));
+	EXPECT_STRNE("", fAddon->ErrorText());
+	delete[] report;
 }

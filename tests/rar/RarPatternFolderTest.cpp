@@ -3,7 +3,7 @@
 // then: a folder with files in it comes back with them.)
 #include "TestSupport.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 
 #include <gtest/gtest.h>
 

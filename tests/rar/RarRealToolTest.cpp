@@ -4,7 +4,7 @@
 #include "RealToolSupport.h"
 #include "TestSupport.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 
 #include <MenuItem.h>
 

@@ -1,7 +1,7 @@
 // Reading and writing the archive comment against the stand-in.
 #include "ZipTestSupport.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 
 #include <stdlib.h>
 #include <sys/stat.h>

@@ -3,7 +3,7 @@
 // Such members are refused and named, the others extracted, with or without overwriting.
 #include "ZipTestSupport.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 
 #include <Menu.h>
 #include <MenuItem.h>

@@ -3,7 +3,7 @@
 // and a password error with a wrong one or none, the user's files left as they were.
 #include "ZipTestSupport.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 
 #include <algorithm>
 

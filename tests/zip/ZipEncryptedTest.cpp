@@ -2,7 +2,7 @@
 // and test go to 7za with the password on its standard input, never in an argument list.
 #include "ZipTestSupport.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 
 #include <stdlib.h>
 

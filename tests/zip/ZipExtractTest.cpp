@@ -1,7 +1,9 @@
 // Extraction and test against the stand-in: argument lists, progress lines, status tables.
 #include "ZipTestSupport.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
+
+#include <string.h>
 
 class ZipExtractTest : public ZipContractTest {
 protected:
@@ -263,20 +265,27 @@ TEST_F(ZipExtractTest, AnArchiveNameWithWildcardsIsNoPatternToUnzip)
 
 TEST_F(ZipExtractTest, ANameInCaretFormIsAskedForInTheFormsTheArchiveHolds)
 {
-	// unzip shows a line end in a name as "^J" and matches the name only as stored.
+	// unzip shows a line end in a name as "^J" and matches the name only as stored; a member
+	// stored without a name is listed as "(no name)" and matched by an empty pattern.
 	struct Case {
 		const char* what;
+		const char* shown;
 		int exitStatus;		// of every zipinfo question: 0 held, 11 not
 		Args questions;		// the names asked for
 		Args patterns;
 	} cases[] = {
-		{"both forms held", 0, {"new\nline", "new^Jline"}, {"new\nline", "new^Jline"}},
-		{"neither held: as shown, for unzip to say", 11, {"new\nline"}, {"new^Jline"}},
+		{"both forms held", "new^Jline", 0, {"new\nline", "new^Jline"},
+			{"new\nline", "new^Jline"}},
+		{"neither held: as shown, for unzip to say", "new^Jline", 11, {"new\nline"},
+			{"new^Jline"}},
+		{"without a name, and so named: both held", "(no name)", 0, {"", "(no name)"},
+			{"", "(no name)"}},
+		{"without a name: neither held", "(no name)", 11, {""}, {"(no name)"}},
 	};
 	for (const Case& c : cases) {
 		fStandIn.Script("unzip", "exit " + std::to_string(c.exitStatus));
 		size_t before = fStandIn.Calls().size();
-		BMessage request = PathsMessage({"plain", "new^Jline"});
+		BMessage request = PathsMessage({"plain", c.shown});
 		ProgressRecorder progress;
 		Zip()->Extract(&fOut, &request, progress.Messenger(), nullptr);
 		std::vector<StandInCall> calls = fStandIn.Calls();
@@ -288,4 +297,28 @@ TEST_F(ZipExtractTest, ANameInCaretFormIsAskedForInTheFormsTheArchiveHolds)
 		expected.insert(expected.end(), c.patterns.begin(), c.patterns.end());
 		EXPECT_EQ(expected, LastArgs()) << c.what;
 	}
+}
+
+TEST_F(ZipExtractTest, ATestWithWarningsOnlyPasses)
+{
+	// unzip 6.0 testing an archive whose Unicode Path fields and local names disagree: the
+	// members are sound, the summary speaks of a warning, and the exit status is 1.
+	fStandIn.Script("unzip",
+		"out Archive:  x.zip\n"
+		"out \n"
+		"out warning:  Unicode Path checksum invalid\n"
+		"out     testing: File 1.txt               OK\n"
+		"out File 2 - \xc3\xb6.txt:  mismatching \"local\" filename (File 2 - xx.txt),\n"
+		"out          continuing with \"central\" filename version\n"
+		"out     testing: File 2 - \xc3\xb6.txt           OK\n"
+		"out At least one warning-error was detected in x.zip.\n"
+		"exit 1\n");
+	ProgressRecorder progress;
+	char* report = nullptr;
+	EXPECT_EQ(RESULT_DONE, Zip()->Test(report, progress.Messenger(), nullptr))
+		<< Zip()->ErrorText();
+	EXPECT_EQ((Args{"File 1.txt", "File 2 - \xc3\xb6.txt"}), progress.Texts());
+	ASSERT_NE(nullptr, report);
+	EXPECT_NE(nullptr, strstr(report, "At least one warning-error was detected in x.zip."));
+	delete[] report;
 }

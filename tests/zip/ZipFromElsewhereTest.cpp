@@ -4,13 +4,14 @@
 #include "StoredZip.h"
 #include "ZipTestSupport.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 
 #include <MenuItem.h>
 
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <set>
@@ -207,6 +208,57 @@ TEST_F(ZipFromElsewhereTest, NamesWithControlCharactersGoByTheirListedForm)
 	ASSERT_EQ(RESULT_DONE, Open(archive));
 	EXPECT_EQ((std::vector<std::string>{"esc^[[31m.txt", "lit^Jeral.txt", "plain.txt"}),
 		Listed());
+}
+
+TEST_F(ZipFromElsewhereTest, ArchivesOtherProgramsMadeAreReadAsUnzipReadsThem)
+{
+	// tests/fixtures/zip (see its README): members stored without a name, a zip64 member,
+	// Unicode Path fields that do not match their names, end records that name a disk of a set
+	// with no other volume there. unzip lists and tests each, with at most a warning.
+	typedef std::map<std::string, std::string> Tree;
+	struct Case {
+		const char* fixture;
+		std::vector<std::string> listed;
+		const char* warned;			// in the error text of the listing, or null
+		bool extracts;				// unzip cannot make a file without a name
+		Tree tree;
+	} cases[] = {
+		{"zip64-iocz.zip", {"(no name)"}, nullptr, false, {}},
+		{"filename_duplicate_empty.zip", {"(no name)", "(no name)"}, nullptr, false, {}},
+		{"test_read_format_zip_7075_utf8_paths.zip", {"File 1.txt", "File 2 - \xf6.txt",
+			"File 3 - \xe4.txt", "File 4 - \xc3\xa5.txt"}, "Unicode Path checksum invalid",
+			true, {{"File 1.txt", "Test file"}, {"File 2 - \xf6.txt", "Test file"},
+			{"File 3 - \xe4.txt", "Test file"}, {"File 4 - \xc3\xa5.txt", "Test file"}}},
+		{"multidisk.zip", {"testfile.txt"}, "claims to be last disk", true,
+			{{"testfile.txt", ""}}},
+		{"yauzl-disk-number-1.zip", {"a.txt", "b.txt"}, "claims to be last disk", true,
+			{{"a.txt", "asdf\n"}, {"b.txt", "bsdf\n"}}},
+	};
+	for (const Case& c : cases) {
+		std::string archive = fDir / c.fixture;
+		WriteFile(archive, ReadFile(std::string(FIXTURE_DIR) + "/zip/" + c.fixture));
+		EXPECT_EQ(RESULT_DONE, Open(archive)) << c.fixture << ": " << fAddon->ErrorText();
+		EXPECT_EQ(c.listed, Listed()) << c.fixture;
+		if (c.warned != nullptr) {
+			EXPECT_NE(nullptr, strstr(fAddon->ErrorText(), c.warned)) << c.fixture;
+		}
+		EXPECT_TRUE(fAddon->CanAddFiles()) << c.fixture << ": no split archive";
+		EXPECT_EQ(RESULT_DONE, Tested()) << c.fixture << ": " << fAddon->ErrorText();
+		Tree extracted = Extracted();
+		if (c.extracts)
+			EXPECT_EQ(c.tree, extracted) << c.fixture;
+		else
+			EXPECT_EQ(1u, extracted.count("failed")) << c.fixture;
+	}
+
+	// The members without a name are asked for by the name they are listed under.
+	std::string archive = fDir / "zip64-iocz.zip";
+	fAddon->ClearEntries();
+	BMessage request = PathsMessage({"(no name)"});
+	entry_ref ref = RefFor(archive);
+	EXPECT_EQ(RESULT_DONE, fAddon->Open(&ref, &request)) << fAddon->ErrorText();
+	EXPECT_EQ((std::vector<std::string>{"(no name)"}), Listed());
+	EXPECT_STREQ("4194304", static_cast<ArchiveEntry*>(fAddon->fEntriesList.ItemAt(0))->fSizeStr);
 }
 
 TEST(ZipWithoutZipnoteTest, TheCommentIsReadWithUnzipAlone)

@@ -1,9 +1,10 @@
 // Construction and listing against the stand-in tools.
 #include "ZipTestSupport.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 
 #include <stdlib.h>
+#include <string.h>
 #include <time.h>
 
 namespace {
@@ -194,4 +195,63 @@ TEST_F(ZipContractTest, LongestNameThatFitsOneReadIsListedWhole)
 	EXPECT_EQ(RESULT_DONE, Zip()->Open(&ref, nullptr));
 	ASSERT_EQ(1, Zip()->fEntriesList.CountItems());
 	EXPECT_EQ(name, EntryAt(Zip(), 0)->fPathStr);
+}
+
+TEST_F(ZipContractTest, RowsOfZip64SizesAndOfMembersWithoutANameAreMembers)
+{
+	// unzip 6.0's rows as it printed them: a zip64 member written from a stream without a
+	// name, a size wider than its column, and two members stored without a name (nothing after
+	// the two blanks that follow the CRC).
+	fStandIn.Script("unzip", ListingScript(
+		"out  4194304  Defl:N     4080 100% 2019-07-31 14:36 1147406a  \n"
+		"out 4300000000  Defl:F 18756875 100% 2027-01-04 17:00 e4d49db3  big\n"
+		"out        6  Stored        6   0% 2012-06-24 19:45 7c59371b  \n"
+		"out        6  Stored        6   0% 2012-06-24 19:45 577464d8  \n"));
+	entry_ref ref = RefFor(Archive());
+	Zip()->ClearErrorText();
+	EXPECT_EQ(RESULT_DONE, Zip()->Open(&ref, nullptr)) << Zip()->ErrorText();
+	EXPECT_STREQ("", Zip()->ErrorText());
+	struct Row {
+		const char* path;
+		const char* size;
+		const char* packed;
+		const char* crc;
+	} rows[] = {
+		{"(no name)", "4194304", "4080", "1147406a"},
+		{"big", "4300000000", "18756875", "e4d49db3"},
+		{"(no name)", "6", "6", "7c59371b"},
+		{"(no name)", "6", "6", "577464d8"},
+	};
+	ASSERT_EQ(4, Zip()->fEntriesList.CountItems());
+	for (int32 i = 0; i < 4; i++) {
+		ArchiveEntry* entry = EntryAt(Zip(), i);
+		EXPECT_STREQ(rows[i].path, entry->fPathStr) << i;
+		EXPECT_FALSE(entry->fIsDir) << i;
+		EXPECT_STREQ(rows[i].size, entry->fSizeStr) << i;
+		EXPECT_STREQ(rows[i].packed, entry->fPackedStr) << i;
+		EXPECT_STREQ(rows[i].crc, entry->fCRCStr) << i;
+	}
+	EXPECT_EQ(LocalTime(2019, 7, 31, 14, 36), EntryAt(Zip(), 0)->fDateTime);
+}
+
+TEST_F(ZipContractTest, AUnicodePathWarningOfTheListingIsKeptAndPasses)
+{
+	// unzip 6.0 lists an archive whose Unicode Path fields do not match their names with this
+	// on its error stream, and exit status 0.
+	const std::string kWarning = "err \nerr warning:  Unicode Path checksum invalid\n";
+	fStandIn.Script("unzip", ListingScript(
+		"out        9  Defl:N       11 -22% 2014-11-06 07:54 7095e962  File 1.txt\n")
+		+ kWarning + kWarning);
+	entry_ref ref = RefFor(Archive());
+	Zip()->ClearErrorText();
+	EXPECT_EQ(RESULT_DONE, Zip()->Open(&ref, nullptr)) << Zip()->ErrorText();
+	ASSERT_EQ(1, Zip()->fEntriesList.CountItems());
+	EXPECT_STREQ("File 1.txt", EntryAt(Zip(), 0)->fPathStr);
+	EXPECT_NE(nullptr, strstr(Zip()->ErrorText(), "warning:  Unicode Path checksum invalid"))
+		<< Zip()->ErrorText();
+
+	// The same warning beside a failing end is no pass.
+	Zip()->ClearEntries();
+	fStandIn.Script("unzip", ListingScript("") + kWarning + "exit 3\n");
+	EXPECT_EQ(RESULT_ERRORS_FOUND, Zip()->Open(&ref, nullptr));
 }

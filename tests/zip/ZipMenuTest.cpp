@@ -1,7 +1,7 @@
 // The settings menu and the switches its marks put on zip's and unzip's command lines.
 #include "ZipTestSupport.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 
 #include <Menu.h>
 #include <MenuItem.h>

@@ -1,7 +1,7 @@
 // Adding, deleting and creating against the stand-in.
 #include "ZipTestSupport.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 
 TEST_F(ZipContractTest, AddPassesFilesUnescapedFromTheFolder)
 {

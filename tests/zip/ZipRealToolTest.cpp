@@ -2,7 +2,7 @@
 // made on the spot; results are checked on disk.
 #include "ZipTestSupport.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 
 #include <MenuItem.h>
 

@@ -4,8 +4,9 @@
 // made through the add-on read back by the bare tools.
 #include "ZipTestSupport.h"
 
-#include "ArchiverCodes.h"
+#include "ArchiverAddon.h"
 
+#include <string.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -151,6 +152,27 @@ TEST_F(ZipVolumeRealToolTest, AMissingVolumeIsNamed)
 		}
 		rename(kept.c_str(), (fDir / gone).c_str());
 	}
+}
+
+TEST_F(ZipVolumeRealToolTest, ALastVolumeAloneIsReadAsUnzipReadsIt)
+{
+	// With no other volume beside it, NAME.zip is no set the add-on can tell from an archive
+	// that merely names a disk: it is listed as unzip lists it, saying so, and the members
+	// whose data lie in the volumes that are not there fail the test.
+	MakeDirs(fDir / "kept");
+	ASSERT_EQ(0, Shell("cd " + Quote(fDir.Path()) + " && mv set.z[0-9]* kept/"));
+	fAddon->ClearErrorText();
+	entry_ref ref = RefFor(fDir / "set.zip");
+	EXPECT_EQ(RESULT_DONE, fAddon->Open(&ref, nullptr)) << fAddon->ErrorText();
+	EXPECT_EQ(3, fAddon->fEntriesList.CountItems());
+	EXPECT_NE(nullptr, strstr(fAddon->ErrorText(), "claims to be last disk"))
+		<< fAddon->ErrorText();
+	EXPECT_NE(nullptr, strstr(fAddon->ErrorText(), "no other volume (set.z01 ...) is beside it"))
+		<< fAddon->ErrorText();
+	char* report = nullptr;
+	ProgressRecorder progress;
+	EXPECT_EQ(RESULT_ERRORS_FOUND, fAddon->Test(report, progress.Messenger(), nullptr));
+	delete[] report;
 }
 
 TEST_F(ZipVolumeRealToolTest, ChangesToASetAreRefused)
