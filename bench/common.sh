@@ -92,26 +92,12 @@ extract_command() {
 # the median of the per-pair ratios. For whole commands, read through a pipe as a user's
 # terminal or script reads them; a command that fails anywhere in its pipe stops the script.
 pair_pipes() {
-	python3 - "$@" <<'PAIRS'
-import statistics, subprocess, sys, time
-runs, first, second = int(sys.argv[1]), sys.argv[2], sys.argv[3]
-times = {first: [], second: []}
-for _ in range(runs + 1):
-    for command in (first, second):
-        start = time.monotonic()
-        subprocess.run(["bash", "-o", "pipefail", "-c", command], stdout=subprocess.DEVNULL,
-                       check=True)
-        times[command].append(time.monotonic() - start)
-a, b = (times[c][1:] for c in (first, second))
-pairs = statistics.median(x / y for x, y in zip(a, b))
-a, b = statistics.median(a), statistics.median(b)
-print(f"median   command {a:.4f} s   tool {b:.4f} s")
-print(f"ratio    {a / b:.3f} (medians)   {pairs:.3f} (median of run pairs)")
-PAIRS
+	pair_prepared "$1" true "$2" "$3"
 }
 
 # pair_prepared RUNS SETUP A B: as pair_pipes, with the shell command SETUP run before each
-# timed command, untimed (a fresh copy of the archive to change, an empty destination).
+# timed command, untimed (a fresh copy of the archive to change, an empty destination; true for
+# none).
 pair_prepared() {
 	python3 - "$@" <<'PAIRS'
 import statistics, subprocess, sys, time
