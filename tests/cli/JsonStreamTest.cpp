@@ -34,7 +34,7 @@ std::string Written(Write write)
 TEST(JsonStream, StringsAndNumbersAreWrittenAsThePlainWritersGiveThem)
 {
 	const std::vector<std::string> texts = {"", "plain", "quote \" and \\ backslash",
-		std::string("nul \0 and \x1f and \x7f", 20), "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80",
+		std::string("nul \0 and \x1f and \x7f", 17), "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80",
 		"bad \xff \xc3 \xed\xa0\x80 \xc0\xaf", std::string(70000, 'x'),
 		std::string(12000, '"'), std::string(11000, '\x01')};
 	for (const std::string& text : texts) {
