@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+
 namespace {
 
 // Whether the tar step got as far as running tar on the temporary tar (so that it may have
@@ -89,6 +91,27 @@ status_t CompressedArchiver::ExtractSingleFile(entry_ref* destination, BMessenge
 	return result;
 }
 
+// What the compressors' tests say of data that decompressed whole: something after the stream
+// (gzip's exit 2, bzip2's exit 0), or a check xz does not know and so did not verify (exit 2).
+// These are warnings: the test passes and its report keeps them.
+static bool OnlyTestWarnings(const BString& complaints)
+{
+	const char* const warnings[] = {"decompression OK, trailing garbage ignored",
+		"trailing garbage after EOF ignored",
+		"Unsupported type of integrity check; not verifying file integrity"};
+	for (const char* line = complaints.String(); *line != '\0';) {
+		const char* end = strchr(line, '\n');
+		std::string one(line, end != nullptr ? end - line : strlen(line));
+		bool warning = one.empty();
+		for (const char* text : warnings)
+			warning = warning || one.find(text) != std::string::npos;
+		if (!warning)
+			return false;
+		line += one.size() + (end != nullptr ? 1 : 0);
+	}
+	return true;
+}
+
 status_t CompressedArchiver::Test(char*& report, BMessenger* progress, volatile bool*)
 {
 	if (!ArchiveExists(*this)) {
@@ -111,7 +134,7 @@ status_t CompressedArchiver::Test(char*& report, BMessenger* progress, volatile 
 	}
 	status_t result = RESULT_DONE;
 	if (!complaints.IsEmpty()) {
-		result = RESULT_ERRORS_FOUND;
+		result = OnlyTestWarnings(complaints) ? RESULT_DONE : RESULT_ERRORS_FOUND;
 		report = NewHandedText(complaints);
 	}
 	if (progress != nullptr)

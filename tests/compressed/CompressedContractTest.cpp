@@ -512,6 +512,16 @@ TEST_P(CompressedContractTest, TestReadsTheToolsErrorStream)
 		{"out ignored output", RESULT_DONE, nullptr},
 		{"err x: invalid compressed data--crc error", RESULT_ERRORS_FOUND,
 			"x: invalid compressed data--crc error\n"},
+		// Data that decompressed whole, with a warning: the test passes and reports it.
+		{"err x: decompression OK, trailing garbage ignored\nexit 2", RESULT_DONE,
+			"x: decompression OK, trailing garbage ignored\n"},
+		{"err x: trailing garbage after EOF ignored", RESULT_DONE,
+			"x: trailing garbage after EOF ignored\n"},
+		{"err x: Unsupported type of integrity check; not verifying file integrity\nexit 2",
+			RESULT_DONE, "x: Unsupported type of integrity check; not verifying file integrity\n"},
+		{"err x: decompression OK, trailing garbage ignored\nerr x: unexpected end of file",
+			RESULT_ERRORS_FOUND,
+			"x: decompression OK, trailing garbage ignored\nx: unexpected end of file\n"},
 	};
 	for (bool tarMode : {true, false}) {
 		if (tarMode)
