@@ -76,9 +76,9 @@ TEST_P(CliLevel, TheLevelMarksTheFormatsOwnItem)
 	const LevelCase& c = GetParam();
 	if (!AddonBuilt(std::string(c.addon).substr(4)))
 		GTEST_SKIP() << c.addon << " is not built";
+	// LoadedAddon builds the menu, as a host does once.
 	LoadedAddon addon(c.addon);
 	ASSERT_NE(nullptr, addon.Get()) << addon.Error();
-	addon->BuildDefaultMenu();
 	std::string error;
 	bool applied = ApplyLevel(addon->SettingsMenu(), c.level, error);
 	if (c.marked == nullptr) {
@@ -113,7 +113,6 @@ TEST(CliLevel, ALabelIsFoundWithoutItsNote)
 		GTEST_SKIP() << "fmt_zip is not built";
 	LoadedAddon addon("fmt_zip");
 	ASSERT_NE(nullptr, addon.Get()) << addon.Error();
-	addon->BuildDefaultMenu();
 	std::string error;
 	ASSERT_TRUE(ApplySetting(addon->SettingsMenu(), "Compression Level/0", error)) << error;
 	EXPECT_TRUE(addon->SettingsMenu()->FindItem("0 (None)")->IsMarked());
