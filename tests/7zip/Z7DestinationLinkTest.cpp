@@ -1,7 +1,7 @@
 // A symbolic link that already stands in the destination where a member's folder goes
 // ("d/sub -> /elsewhere", member "sub/b.bin"): 7za would write through it. Such members are
 // refused and named, the others extracted, with or without overwriting.
-#include "TestSupport.h"
+#include "DestinationLinks.h"
 
 #include "ArchiverAddon.h"
 
@@ -10,30 +10,14 @@
 
 #include <gtest/gtest.h>
 
-#include <string.h>
-#include <unistd.h>
-
 namespace {
 
-class Z7DestinationLinkTest : public ::testing::Test {
+class Z7DestinationLinkTest : public DestinationLinkTest {
 protected:
-	Z7DestinationLinkTest() : fAddon("fmt_7zip")
+	Z7DestinationLinkTest()
+		: DestinationLinkTest("fmt_7zip", "a.7z", "7za a -bd ../a.7z sub top.txt")
 	{
-		MakeDirs(fDir / "src/sub");
-		MakeDirs(fDir / "elsewhere");
-		WriteFile(fDir / "src/sub/b.bin", "b\n");
-		WriteFile(fDir / "src/top.txt", "top\n");
-		Shell("cd " + Quote(fDir / "src") + " && 7za a -bd ../a.7z sub top.txt >/dev/null");
 	}
-
-	void SetUp() override
-	{
-		ASSERT_NE(nullptr, fAddon.Get()) << fAddon.Error();
-		ASSERT_TRUE(Exists(fDir / "a.7z"));
-	}
-
-	TempDir fDir;
-	LoadedAddon fAddon;
 };
 
 }	// namespace
@@ -44,10 +28,7 @@ TEST_F(Z7DestinationLinkTest, NothingIsWrittenThroughALinkLeadingOut)
 		for (bool named : {false, true}) {
 			std::string what = std::string(overwrite ? "overwriting" : "keeping")
 				+ (named ? ", named" : ", whole");
-			std::string dest = fDir / "d";
-			Shell("rm -rf " + Quote(dest) + " " + Quote(fDir / "elsewhere") + "/*");
-			MakeDirs(dest);
-			ASSERT_EQ(0, symlink((fDir / "elsewhere").c_str(), (dest + "/sub").c_str()));
+			std::string dest = LinkedDestination();
 			fAddon->ClearEntries();
 			entry_ref ref = RefFor(fDir / "a.7z");
 			ASSERT_EQ(RESULT_DONE, fAddon->Open(&ref, nullptr)) << what;
@@ -59,10 +40,7 @@ TEST_F(Z7DestinationLinkTest, NothingIsWrittenThroughALinkLeadingOut)
 			entry_ref destination = RefFor(dest);
 			EXPECT_EQ(RESULT_ERRORS_FOUND, fAddon->Extract(&destination,
 				named ? &request : nullptr, progress.Messenger(), nullptr)) << what;
-			EXPECT_TRUE(ListTree(fDir / "elsewhere").empty()) << what;
-			EXPECT_EQ("top\n", ReadFile(dest + "/top.txt")) << what;
-			EXPECT_NE(nullptr, strstr(fAddon->ErrorText(), "sub/b.bin"))
-				<< what << fAddon->ErrorText();
+			ExpectNothingThroughTheLink(dest, what);
 			never->SetMarked(false);
 		}
 	}
