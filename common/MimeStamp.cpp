@@ -3,6 +3,8 @@
 #include <Node.h>
 #include <NodeInfo.h>
 
+#include <string.h>
+
 void StampMimeType(const Archiver& archiver)
 {
 	if (archiver.fArchivePath.Path() == nullptr || archiver.fMimeTypeList.CountItems() == 0)
@@ -11,5 +13,10 @@ void StampMimeType(const Archiver& archiver)
 	if (node.InitCheck() != B_OK)
 		return;
 	BNodeInfo info(&node);
-	info.SetType(static_cast<const char*>(archiver.fMimeTypeList.ItemAt(0)));
+	const char* type = static_cast<const char*>(archiver.fMimeTypeList.ItemAt(0));
+	// A type the file already has stays as it was written, by whichever program.
+	char present[B_MIME_TYPE_LENGTH] = {};
+	if (info.GetType(present) == B_OK && strcmp(present, type) == 0)
+		return;
+	info.SetType(type);
 }

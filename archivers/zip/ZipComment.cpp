@@ -1,7 +1,7 @@
 #include "ZipArchiver.h"
 #include "ZipNames.h"
 
-#include "ArchiveLock.h"
+#include "ArchiveChange.h"
 #include "ArchiverAddon.h"
 #include "HandedText.h"
 #include "Requests.h"
@@ -123,9 +123,10 @@ status_t ZipArchiver::SetComment(char* comment, const char* tempFolder)
 		return single;
 	if (tempFolder == nullptr || fArchivePath.Leaf() == nullptr)
 		return RESULT_ERRORS_FOUND;
-	ArchiveLock lock(*this, nullptr);
-	if (lock.Result() != RESULT_DONE)
-		return lock.Result();
+	// zipnote writes the archive anew as zip does: on a copy that takes the archive's place.
+	ArchiveChange change(*this, nullptr);
+	if (change.Begin(single, ZipWorkCopyNames(), ArchiveChange::kExisting) != RESULT_DONE)
+		return change.Result();
 	BString tempPath(tempFolder);
 	tempPath << "/" << fArchivePath.Leaf() << "_mvt_.txt";
 
@@ -134,7 +135,7 @@ status_t ZipArchiver::SetComment(char* comment, const char* tempFolder)
 	BString listing;
 	status_t listed = run_for_text(*this, listing);
 	if (listed != RESULT_DONE)
-		return listed;
+		return change.Finish(listed);
 
 	int32 marker = marker_line(listing);
 	if (marker >= 0)
@@ -143,18 +144,13 @@ status_t ZipArchiver::SetComment(char* comment, const char* tempFolder)
 	// Without the file there is nothing safe to feed zipnote: an older file of that name may
 	// belong to another archive.
 	if (!write_new_file(tempPath, listing))
-		return RESULT_ERRORS_FOUND;
+		return change.Finish(RESULT_ERRORS_FOUND);
 
-	// zipnote writes the archive anew as zip does: on a copy that takes the archive's place.
-	WorkCopy work(fArchivePath.Path(), ZipWorkCopyNames());
-	if (work.InitCheck() != B_OK || !work.RequireArchive())
-		return work.Failure(*this);
 	fPipeMgr.FlushArgs();
-	fPipeMgr << fZipnotePath << "-w" << work.Path();
+	fPipeMgr << fZipnotePath << "-w" << change.Path();
 	fPipeMgr.SetStandardInput(listing.String());
 	ToolRun write;
 	write.runToEnd = true;
 	write.errors = ERRORS_READ_ERR_STREAM;
-	status_t result = RunTool(*this, write).result;
-	return work.Finish(*this, result, nullptr);
+	return change.Finish(RunTool(*this, write).result);
 }

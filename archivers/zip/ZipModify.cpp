@@ -5,7 +5,7 @@
 #include "UnzipRun.h"
 #include "ZipRequests.h"
 
-#include "ArchiveLock.h"
+#include "ArchiveChange.h"
 #include "ArchiverAddon.h"
 #include "Progress.h"
 #include "Requests.h"
@@ -91,13 +91,10 @@ status_t ZipArchiver::Add(bool creating, const char* folder, BMessage* files, BM
 	int64 volumeSize = RequestedVolumeSize(files);
 	if ((checked = CheckNewVolumes(volumeSize, creating)) != RESULT_DONE)
 		return checked;
-	ArchiveLock lock(*this, cancel);
-	if (lock.Result() != RESULT_DONE)
-		return lock.Result();
-	WorkCopy work(fArchivePath.Path(), ZipWorkCopyNames());
-	// Unless creating, an archive that went away meanwhile is not made anew.
-	if (work.InitCheck() != B_OK || (!creating && !work.RequireArchive()))
-		return work.Failure(*this);
+	ArchiveChange change(*this, cancel, added);
+	if (change.Begin(checked, ZipWorkCopyNames(),
+			creating ? ArchiveChange::kMayCreate : ArchiveChange::kExisting) != RESULT_DONE)
+		return change.Result();
 
 	fPipeMgr.FlushArgs();
 	fPipeMgr << fZipPath << "-y" << ZipLevelSwitch(fSettingsMenu);
@@ -105,16 +102,14 @@ status_t ZipArchiver::Add(bool creating, const char* folder, BMessage* files, BM
 		fPipeMgr << "-r";
 	if (volumeSize > 0)
 		fPipeMgr << "-s" << ZipSplitSize(volumeSize).c_str();
-	fPipeMgr << work.Path();
+	fPipeMgr << change.Path();
 	AppendPaths(fPipeMgr, files, ZipFileArgument);
 	if (folder != nullptr)
 		fPipeMgr.SetWorkingDirectory(folder);
 
-	// What zip reports is handed to the host only once the change is in the archive.
-	BMessage reported;
 	ToolRun run;
 	run.parser = [&](FILE* output) {
-		return ReadAdd(output, added != nullptr ? &reported : nullptr, progress, cancel);
+		return ReadAdd(output, change.Reported(), progress, cancel);
 	};
 	run.errors = ERRORS_READ_ERR_STREAM;
 	run.tolerated = kFileTypeWarning;
@@ -124,17 +119,11 @@ status_t ZipArchiver::Add(bool creating, const char* folder, BMessage* files, BM
 	status_t result = ran.result;
 	if (result == RESULT_DONE && ran.parsed != RESULT_DONE)
 		result = ran.parsed;
-	if (volumeSize > 0 && result == RESULT_DONE) {
-		ReplaceInErrorText(work.Path(), fArchivePath.Path());
-		result = PlaceNewVolumes(work, cancel);
-	} else
-		result = work.Finish(*this, result, cancel);
-	if (result == RESULT_DONE && added != nullptr) {
-		const char* path;
-		for (int32 i = 0; reported.FindString("path", i, &path) == B_OK; i++)
-			added->AddString("path", path);
-	}
-	return result;
+	if (volumeSize > 0)
+		return change.Finish(result, [&](WorkCopy& work) {
+			return PlaceNewVolumes(work, cancel);
+		});
+	return change.Finish(result);
 }
 
 status_t ZipArchiver::ReadAdd(FILE* output, BMessage* added, BMessenger* progress,
@@ -170,16 +159,13 @@ status_t ZipArchiver::Delete(char*& report, BMessage* request, BMessenger* progr
 		checked = RefuseSplitSet();
 	if (checked != RESULT_DONE)
 		return checked;
-	ArchiveLock lock(*this, cancel);
-	if (lock.Result() != RESULT_DONE)
-		return lock.Result();
+	ArchiveChange change(*this, cancel);
+	if (change.Begin(checked, ZipWorkCopyNames(), ArchiveChange::kExisting) != RESULT_DONE)
+		return change.Result();
 	std::vector<BString> patterns = RequestPatterns(*this, request, ZipMemberPattern);
-	WorkCopy work(fArchivePath.Path(), ZipWorkCopyNames());
-	if (work.InitCheck() != B_OK || !work.RequireArchive())
-		return work.Failure(*this);
 
 	fPipeMgr.FlushArgs();
-	fPipeMgr << fZipPath << work.Path() << "-d";
+	fPipeMgr << fZipPath << change.Path() << "-d";
 	for (const BString& pattern : patterns)
 		fPipeMgr << pattern;
 
@@ -190,15 +176,12 @@ status_t ZipArchiver::Delete(char*& report, BMessage* request, BMessenger* progr
 	ToolOutcome ran = RunTool(*this, run);
 	const BString& errors = ran.errors;
 	status_t result = ran.result;
-	if (result == -1) {
+	if (result == -1)
 		report = nullptr;
-		return result;
-	}
-	if (result != RESULT_CANCELLED && errors.Length() > 1
+	else if (result != RESULT_CANCELLED && errors.Length() > 1
 		&& errors.FindFirst(kEmptiedWarning) < 0 && errors.FindFirst(kFileTypeWarning) < 0)
 		result = RESULT_ERRORS_FOUND;
-	result = work.Finish(*this, result, cancel);
-	return result;
+	return change.Finish(result);
 }
 
 status_t ZipArchiver::ReadDelete(FILE* output, char*& report, BMessenger* progress,
