@@ -4,16 +4,6 @@
 
 #include <string.h>
 
-bool StartsWith(const char* text, const char* prefix)
-{
-	return strncmp(text, prefix, strlen(prefix)) == 0;
-}
-
-const char* After(const char* text, const char* prefix)
-{
-	return text + strlen(prefix);
-}
-
 bool IsFolderPath(const char* path)
 {
 	size_t length = strlen(path);

@@ -2,6 +2,8 @@
 #ifndef _SEVEN_ZIP_LINES_H
 #define _SEVEN_ZIP_LINES_H
 
+#include "LineText.h"
+
 #include <PipeMgr.h>
 #include <String.h>
 
@@ -9,10 +11,6 @@
 
 #include <stdio.h>
 
-// Whether text begins with prefix, compared over the prefix's whole length.
-bool StartsWith(const char* text, const char* prefix);
-// The text after a prefix that text is known to begin with.
-const char* After(const char* text, const char* prefix);
 // Whether a member path as 7za prints it names a folder (it ends in "/").
 bool IsFolderPath(const char* path);
 

@@ -1,4 +1,5 @@
 #include "ArjLines.h"
+#include "LineText.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -10,11 +11,6 @@ const char* const kTesting = "Testing ";
 const char* const kDeleting = "Deleting ";
 const size_t kAddedNameStart = 10;	// "Adding    " and "Replacing " alike
 const int32 kPercentWidth = 6;		// "100.0%", " 50.0%"
-
-bool starts_with(const char* text, const char* prefix)
-{
-	return strncmp(text, prefix, strlen(prefix)) == 0;
-}
 
 bool ends_with(const BString& text, const char* suffix)
 {
@@ -53,22 +49,22 @@ BString without_status(const char* text, bool* ok)
 
 bool IsExtractingLine(const char* line)
 {
-	return starts_with(line, kExtracting);
+	return StartsWith(line, kExtracting);
 }
 
 bool IsTestingLine(const char* line)
 {
-	return starts_with(line, kTesting);
+	return StartsWith(line, kTesting);
 }
 
 bool IsAddingLine(const char* line)
 {
-	return starts_with(line, "Adding") || starts_with(line, "Replacing");
+	return StartsWith(line, "Adding") || StartsWith(line, "Replacing");
 }
 
 bool IsDeletingLine(const char* line)
 {
-	return starts_with(line, kDeleting);
+	return StartsWith(line, kDeleting);
 }
 
 BString ExtractedName(const char* line, const char* target, bool* ok)
@@ -123,7 +119,7 @@ BString AddedName(const char* line, bool* percentFound)
 
 bool IsEmptiedArchiveLine(const char* line)
 {
-	return starts_with(line, "Deleting empty archive ");
+	return StartsWith(line, "Deleting empty archive ");
 }
 
 const char* DeletedName(const char* line)
@@ -143,14 +139,14 @@ void ArjOutcome::Take(const char* line)
 	}
 	BString text(line);
 	trim_trailing_blanks(text);
-	if (starts_with(line, "File is password encrypted")) {
+	if (StartsWith(line, "File is password encrypted")) {
 		TakePasswordLine(text);
 		return;
 	}
-	bool complaint = starts_with(line, "Can't ") || starts_with(line, "Error")
-		|| starts_with(line, "Invalid switch") || starts_with(line, "Bad ")
+	bool complaint = StartsWith(line, "Can't ") || StartsWith(line, "Error")
+		|| StartsWith(line, "Invalid switch") || StartsWith(line, "Bad ")
 		|| ends_with(text, " is not an ARJ archive") || text.FindFirst("CRC error") >= 0
-		|| (starts_with(line, "Found ") && ends_with(text, "error(s)!"));
+		|| (StartsWith(line, "Found ") && ends_with(text, "error(s)!"));
 	if (complaint)
 		fComplaints << text << "\n";
 }
@@ -158,7 +154,7 @@ void ArjOutcome::Take(const char* line)
 void ArjOutcome::TakePasswordLine(const BString& text)
 {
 	fPasswordFailed = true;
-	if (starts_with(text.String(), "File is password encrypted, Skipped ")) {
+	if (StartsWith(text.String(), "File is password encrypted, Skipped ")) {
 		fComplaints << "arj: " << text.String() + strlen("File is password encrypted, Skipped ")
 			<< " is encrypted: give its password\n";
 	} else
@@ -188,8 +184,8 @@ bool IsRunLine(const char* line)
 {
 	int count;
 	char word[8];
-	return starts_with(line, "Processing archive: ") || starts_with(line, "Archive created: ")
-		|| starts_with(line, kExtracting) || starts_with(line, kTesting)
+	return StartsWith(line, "Processing archive: ") || StartsWith(line, "Archive created: ")
+		|| StartsWith(line, kExtracting) || StartsWith(line, kTesting)
 		|| (sscanf(line, " %d file%7[(s)]", &count, word) == 2);
 }
 
@@ -212,7 +208,7 @@ BString ArjOutcome::Judge(bool membersAsked) const
 
 const char* MemberLineJoiner::Take(const char* line, bool memberStart)
 {
-	if (!fReplaying && starts_with(line, "Processing archive: ") && ++fVolumes > 1)
+	if (!fReplaying && StartsWith(line, "Processing archive: ") && ++fVolumes > 1)
 		fNewVolume = true;
 	if (fIsWaiting) {
 		if (memberStart || IsRunLine(line) || fLines >= fMaxLines) {

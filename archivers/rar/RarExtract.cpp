@@ -11,6 +11,7 @@
 #include "SettingsMenu.h"
 #include "ToolRun.h"
 #include "WholeLines.h"
+#include "LineText.h"
 
 #include <string.h>
 
@@ -24,11 +25,6 @@ const int kExtractReadSize = 727;
 const char* const kExtracting = "Extracting  ";
 const char* const kTesting = "Testing     ";
 const char* const kCreating = "Creating    ";
-
-bool starts_with(const char* text, const char* prefix)
-{
-	return strncmp(text, prefix, strlen(prefix)) == 0;
-}
 
 // The names as unrar takes them.
 std::vector<std::string> requested_names(const BMessage* request)
@@ -76,7 +72,7 @@ public:
 		auto take = [this](const char* line) { Take(line); };
 		while (reader.Next()) {
 			const char* line = reader.Line();
-			if (starts_with(line, "Total errors:"))
+			if (StartsWith(line, "Total errors:"))
 				fResult = RESULT_ERRORS_FOUND;
 			if (!reader.TooLong())
 				joiner.Feed(line, take);
@@ -273,7 +269,7 @@ status_t RarArchiver::ReadTest(FILE* output, char*& report, BMessenger* progress
 		if (++lineNumber <= 3 || reader.TooLong())
 			continue;
 		char* rest = line + CountCharsInFront(line, ' ');
-		if (starts_with(rest, "Total errors:"))
+		if (StartsWith(rest, "Total errors:"))
 			result = RESULT_ERRORS_FOUND;
 		joiner.Feed(rest, take);
 	}

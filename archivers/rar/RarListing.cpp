@@ -1,4 +1,5 @@
 #include "RarListing.h"
+#include "LineText.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -6,16 +7,11 @@
 
 namespace {
 
-bool starts_with(const char* text, const char* prefix)
-{
-	return strncmp(text, prefix, strlen(prefix)) == 0;
-}
-
 // The header of today's one-line form.
 bool is_column_header(const char* line)
 {
 	line += strspn(line, " ");
-	return starts_with(line, "Attributes") && strstr(line, "Size") != nullptr
+	return StartsWith(line, "Attributes") && strstr(line, "Size") != nullptr
 		&& strstr(line, "Name") != nullptr;
 }
 
@@ -66,7 +62,7 @@ void RarListingParser::TakeHeaderLine(const char* line)
 		fAttributesEnd = (size_t)(column - line) + strlen("Attributes");
 	} else if (strstr(line, " is not RAR archive") != nullptr)
 		fNotAnArchive = true;
-	else if (starts_with(line, "Details:") && volume_number(line) >= 0) {
+	else if (StartsWith(line, "Details:") && volume_number(line) >= 0) {
 		fVolume = true;
 		if (fTables == 0 && fFirstVolumeNumber == 0)
 			fFirstVolumeNumber = volume_number(line);
@@ -126,7 +122,7 @@ bool RarListingParser::Take(const char* line)
 		}
 		case kBetween:
 			// The totals of the table just closed, then the next volume's header and table.
-			if (fTables == 1 && fFirstVolumeNumber == 0 && !starts_with(line, "Archive:")
+			if (fTables == 1 && fFirstVolumeNumber == 0 && !StartsWith(line, "Archive:")
 				&& volume_number(line) > 0)
 				fFirstVolumeNumber = volume_number(line);
 			TakeHeaderLine(line);

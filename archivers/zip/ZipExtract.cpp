@@ -11,17 +11,13 @@
 #include "Requests.h"
 #include "SettingsMenu.h"
 #include "ToolRun.h"
+#include "LineText.h"
 
 #include <string.h>
 
 namespace {
 
 const int kExtractReadSize = 727;
-
-bool starts_with(const char* text, const char* prefix)
-{
-	return strncmp(text, prefix, strlen(prefix)) == 0;
-}
 
 // What unzip says on standard error in an extraction that did what was asked: "-n" after "-o"
 // is meant (never overwrite wins), and an empty archive has nothing to extract.
@@ -32,9 +28,9 @@ const char* const kBadData = "error:  invalid compressed data to inflate";
 bool names_no_member(const char* line)
 {
 	line += strspn(line, " \t");
-	if (starts_with(line, "bad CRC"))
+	if (StartsWith(line, "bad CRC"))
 		return true;
-	if (!starts_with(line, kBadData))
+	if (!StartsWith(line, kBadData))
 		return false;
 	line += strlen(kBadData);
 	return line[strspn(line, " \t\n")] == '\0';
@@ -64,7 +60,7 @@ BString damaged_member_line(const BString& line)
 // The last deciding line of a test run: what unzip says about the archive as a whole.
 status_t judge_test_line(const char* line, bool& errorSeen)
 {
-	if (starts_with(line, "No errors detected in") && !errorSeen)
+	if (StartsWith(line, "No errors detected in") && !errorSeen)
 		return RESULT_DONE;
 	if (strstr(line, "zipfile is empty") != nullptr)
 		return RESULT_DONE;
@@ -109,8 +105,8 @@ bool wanted_password(const char* errors)
 // One member's extraction line, its last three characters (line end and two blanks) cut.
 void send_extracted(char* line, size_t length, ProgressSender& sender)
 {
-	bool isLink = starts_with(line, "    linking:");
-	if (!isLink && !starts_with(line, "  inflating:") && !starts_with(line, " extracting:"))
+	bool isLink = StartsWith(line, "    linking:");
+	if (!isLink && !StartsWith(line, "  inflating:") && !StartsWith(line, " extracting:"))
 		return;
 	StripExtractionPadding(line, length, isLink);
 	sender.Send(LeafFromPath(line));
@@ -351,7 +347,7 @@ status_t ZipArchiver::ReadTest(FILE* output, char*& report, BMessenger* progress
 		if (++lineNumber == 0)
 			continue;
 		char* rest = line + CountCharsInFront(line, ' ');
-		if (starts_with(rest, "testing:")) {
+		if (StartsWith(rest, "testing:")) {
 			BString member = tested_member(rest);
 			if (member.Length() > 0)
 				sender.Send(FinalPathComponent(member.String()));

@@ -13,6 +13,7 @@
 #include "ToolRun.h"
 #include "VolumeFiles.h"
 #include "WorkCopy.h"
+#include "LineText.h"
 
 #include <string.h>
 
@@ -25,11 +26,6 @@ const size_t kVerbLength = 9;	// "  adding:", "updating:", "deleting:"
 const char* const kFileTypeWarning = "zip warning: couldn't write complete file type";
 const char* const kEmptiedWarning = "zip warning: zip file empty\n";
 
-bool starts_with(const char* text, const char* prefix)
-{
-	return strncmp(text, prefix, strlen(prefix)) == 0;
-}
-
 // zip prints its own warnings and errors on standard output, a warning after a tab. These say
 // that the archive or a requested file was not handled; the other warnings ("zip file empty",
 // "ignoring FIFO", the file type one) are notes, and where nothing was done at all a
@@ -37,9 +33,9 @@ bool starts_with(const char* text, const char* prefix)
 bool is_zip_failure(const char* line)
 {
 	line += strspn(line, " \t");
-	if (starts_with(line, "zip error:") || starts_with(line, "zip I/O error:"))
+	if (StartsWith(line, "zip error:") || StartsWith(line, "zip I/O error:"))
 		return true;
-	if (!starts_with(line, "zip warning:") || strstr(line, kFileTypeWarning) != nullptr)
+	if (!StartsWith(line, "zip warning:") || strstr(line, kFileTypeWarning) != nullptr)
 		return false;
 	const char* const failures[] = {"name not matched", " not found or empty",
 		"could not open for reading", "Not all files were readable"};
