@@ -1,6 +1,6 @@
 #include "AddonCatalog.h"
 
-#include "Folders.h"
+#include "FileSystem.h"
 #include "FormatMatch.h"
 
 #include <Mime.h>
@@ -28,12 +28,6 @@ typedef Archiver* (*ArchiverFactory)();
 bool IsModuleName(const std::string& name)
 {
 	return name.size() > 3 && name.compare(name.size() - 3, 3, ".so") == 0;
-}
-
-std::string LeafOf(const std::string& path)
-{
-	size_t slash = path.find_last_of('/');
-	return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // The index: a first line naming its form, then a section for each add-on folder, the one

@@ -2,7 +2,7 @@
 #include "Session.h"
 
 #include "ArchiverAddon.h"
-#include "Folders.h"
+#include "FileSystem.h"
 #include "FormatMatch.h"
 #include "InTheWay.h"
 #include "Interrupts.h"
@@ -80,11 +80,6 @@ bool IsEmptyFolder(const std::string& path)
 			empty = false;
 	closedir(folder);
 	return empty;
-}
-
-std::string LeafOf(const std::string& path)
-{
-	return path.substr(path.find_last_of('/') + 1);
 }
 
 std::string ReplaceAll(std::string text, const std::string& what, const std::string& with)

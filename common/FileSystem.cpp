@@ -59,21 +59,29 @@ std::string MakePrivateFolder(const std::string& parent, const std::string& pref
 	return mkdtemp(&folder[0]) != nullptr ? folder : "";
 }
 
-bool MakeParents(const std::string& path, unsigned mode)
+bool MakeFolders(const std::string& path, unsigned mode, LinksOnTheWay links)
 {
-	for (size_t slash = path.find('/', 1); slash != std::string::npos;
-			slash = path.find('/', slash + 1)) {
+	// From the top down: a link on the way is met before anything is made through it.
+	for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
 		std::string folder = path.substr(0, slash);
 		struct stat info;
-		if (lstat(folder.c_str(), &info) == 0) {
+		int found = links == REFUSE_LINKS ? lstat(folder.c_str(), &info)
+			: stat(folder.c_str(), &info);
+		if (found == 0) {
 			if (!S_ISDIR(info.st_mode))
 				return false;
-			continue;
-		}
-		if (mkdir(folder.c_str(), mode) != 0 && errno != EEXIST)
+		} else if (mkdir(folder.c_str(), mode) != 0 && errno != EEXIST)
 			return false;
+		if (slash == std::string::npos)
+			return true;
 	}
-	return true;
+}
+
+bool MakeParents(const std::string& path, unsigned mode)
+{
+	size_t last = path.rfind('/');
+	return last == std::string::npos || last == 0
+		|| MakeFolders(path.substr(0, last), mode, REFUSE_LINKS);
 }
 
 std::vector<std::string> FolderEntries(const std::string& folder, bool* read)

@@ -25,8 +25,16 @@ void RemoveTree(const std::string& path);
 // failure, with errno saying why.
 std::string MakePrivateFolder(const std::string& parent, const std::string& prefix);
 
-// Makes every folder above path that is missing, with the given mode; false when one cannot
-// be made or a file other than a folder is in the way.
+// Whether a link on a path to make counts as the folder it leads to (a destination the user
+// named) or is in the way (a path taken from an archive).
+enum LinksOnTheWay { FOLLOW_LINKS, REFUSE_LINKS };
+
+// Makes the folder and every folder above it that is missing, with the given mode; true when
+// path is a folder in the end, false when one cannot be made or something else is in the way.
+bool MakeFolders(const std::string& path, unsigned mode = 0777,
+	LinksOnTheWay links = FOLLOW_LINKS);
+
+// Makes every folder above path that is missing, links refused.
 bool MakeParents(const std::string& path, unsigned mode);
 
 // The names in a folder but "." and "..", sorted so that no order depends on the disk; none

@@ -97,6 +97,36 @@ TEST(FileTreeTest, PrivateFoldersAndTheirEntries)
 	EXPECT_FALSE(MakeParents(folder + "/a/inside", 0700)) << "a file is in the way";
 }
 
+// A destination the user named may lie behind a link; a path taken from an archive may not
+// pass through one, however deep the link sits.
+TEST(FileTreeTest, FoldersAreMadeThroughALinkOnlyWhenLinksAreFollowed)
+{
+	TempDir dir;
+	ASSERT_EQ(0, mkdir((dir / "elsewhere").c_str(), 0700));
+	ASSERT_EQ(0, mkdir((dir / "elsewhere/sub").c_str(), 0700));
+	ASSERT_EQ(0, symlink((dir / "elsewhere").c_str(), (dir / "link").c_str()));
+	WriteFile(dir / "file", "x");
+	struct Case {
+		std::string path;
+		LinksOnTheWay links;
+		bool made;
+	};
+	const std::vector<Case> cases = {
+		{dir / "link/new/deeper", FOLLOW_LINKS, true},
+		{dir / "link/sub/other", REFUSE_LINKS, false},
+		{dir / "link/sub", REFUSE_LINKS, false},
+		{dir / "plain/a/b/", REFUSE_LINKS, true},
+		{dir / "file/a", FOLLOW_LINKS, false},
+		{dir / "file", FOLLOW_LINKS, false},
+	};
+	for (const Case& one : cases)
+		EXPECT_EQ(one.made, MakeFolders(one.path, 0700, one.links)) << one.path;
+	EXPECT_TRUE(Exists(dir / "elsewhere/new/deeper"));
+	EXPECT_FALSE(Exists(dir / "elsewhere/sub/other"));
+	EXPECT_TRUE(Exists(dir / "plain/a/b"));
+	EXPECT_FALSE(MakeParents(dir / "link/sub/leaf", 0700)) << "a link on the way";
+}
+
 TEST(FileTreeTest, ANewCopyIsNeverWrittenThroughWhatIsInItsPlace)
 {
 	TempDir dir;
