@@ -1,7 +1,6 @@
 #include "RarArchiver.h"
 
 #include "ArchiverAddon.h"
-#include "MimeStamp.h"
 #include "Requests.h"
 
 #include <string.h>
@@ -65,11 +64,6 @@ bool RarArchiver::SupportsPassword() const
 bool RarArchiver::NeedsTempDirectory() const
 {
 	return true;
-}
-
-void RarArchiver::SetMimeType()
-{
-	StampMimeType(*this);
 }
 
 void RarArchiver::AppendPassword(bool noneSwitch)

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+class WorkCopy;
+
 class RarArchiver : public Archiver {
 public:
 	RarArchiver();
@@ -41,7 +43,6 @@ public:
 	status_t ReadExtract(FILE* output, BMessenger* progress, volatile bool* cancel);
 	status_t ReadTest(FILE* output, char*& report, BMessenger* progress, volatile bool* cancel);
 	status_t ReadAdd(FILE* output, BMessage* added, BMessenger* progress, volatile bool* cancel);
-	void SetMimeType();
 
 	char fRarPath[1024];
 	char fUnrarPath[1024];
@@ -52,6 +53,12 @@ private:
 	void AppendPassword(bool noneSwitch);
 	// rar's switches for adding, from the menu.
 	void AppendAddSwitches();
+	// Add's checks of the request, before the archive is locked: RESULT_DONE when rar may run.
+	status_t CheckAddition(bool creating, const BMessage* files, int64 volumeSize);
+	// Puts what rar made in the work folder in place: the volumes of a new set beside target,
+	// fArchivePath then naming the first, else the one archive.
+	status_t PlaceAddition(WorkCopy& work, bool inVolumes, const std::string& target,
+		volatile bool* cancel);
 
 	// The archive tools run on: the first volume of a set, whichever volume was named.
 	std::string ToolArchive() const;

@@ -2,7 +2,7 @@
 #include "RarOutcome.h"
 #include "RarWorkCopy.h"
 
-#include "ArchiveLock.h"
+#include "ArchiveChange.h"
 #include "ArchiverAddon.h"
 #include "FileSystem.h"
 #include "HandedText.h"
@@ -106,27 +106,21 @@ status_t RarArchiver::GetComment(char*& comment)
 
 status_t RarArchiver::SetComment(char* comment, const char* tempFolder)
 {
-	if (!ArchiveExists(*this))
-		return RESULT_ARCHIVE_MISSING;
-	if (RefuseVolumeSet() != RESULT_DONE)
-		return RESULT_NOT_SUPPORTED;
-	ArchiveLock lock(*this, nullptr);
-	if (lock.Result() != RESULT_DONE)
-		return lock.Result();
+	status_t checked = ArchiveExists(*this) ? RefuseVolumeSet() : RESULT_ARCHIVE_MISSING;
+	ArchiveChange change(*this, nullptr);
+	if (change.Begin(checked, RarWorkCopyNames(), ArchiveChange::kExisting, nullptr,
+			TempDirectoryPath()) != RESULT_DONE)
+		return change.Result();
 	BString path = comment_path(tempFolder != nullptr ? tempFolder : TempDirectoryPath(),
 		fArchivePath);
 	if (!write_comment_file(path, comment))
-		return RESULT_ERRORS_FOUND;
+		return change.Finish(RESULT_ERRORS_FOUND);
 
-	RarWorkCopy work(*this, fArchivePath.Path());
-	if (work.InitCheck() != B_OK)
-		return work.Failure(*this);
 	BString commentSwitch("-z");
 	commentSwitch << path;
 	fPipeMgr.FlushArgs();
 	fPipeMgr << fRarPath << "c" << commentSwitch << "-y";
 	AppendPassword(false);
-	fPipeMgr << work.WorkFolderSwitch().c_str() << work.Path();
-	status_t result = run_rar(*this);
-	return result == RESULT_DONE ? work.CommitFor(*this, nullptr) : result;
+	fPipeMgr << RarWorkFolderSwitch(change.Work()).c_str() << change.Path();
+	return change.Finish(run_rar(*this));
 }

@@ -7,7 +7,7 @@
 #include "RarVolumes.h"
 #include "RarWorkCopy.h"
 
-#include "ArchiveLock.h"
+#include "ArchiveChange.h"
 #include "ArchiverAddon.h"
 #include "FileSystem.h"
 #include "Progress.h"
@@ -53,7 +53,7 @@ bool is_volume_refusal(const char* text)
 // Puts the volumes rar made in the work folder beside the archive asked for, under names of
 // their own ("NAME.part1.rar" ...), none of which may be there already. The first volume's
 // path goes to first; on a failure none is left.
-status_t commit_volumes(Archiver& archiver, const RarWorkCopy& work,
+status_t commit_volumes(Archiver& archiver, const WorkCopy& work,
 	const std::vector<std::string>& volumes, const std::string& target, volatile bool* cancel,
 	std::string& first)
 {
@@ -104,6 +104,9 @@ public:
 			fResult = RESULT_ERRORS_FOUND;
 		return reader.Cancelled() ? RESULT_CANCELLED : fResult;
 	}
+
+	// What the lines said, a cancel aside.
+	status_t Parsed() const { return fResult; }
 
 private:
 	enum Pending { kNone, kAfterFailedLine, kAfterWarning, kInNextVolume };
@@ -232,30 +235,38 @@ void RarArchiver::AppendAddSwitches()
 		fPipeMgr << "-r0";
 }
 
-status_t RarArchiver::Add(bool creating, const char* folder, BMessage* files, BMessage* added,
-	BMessenger* progress, volatile bool* cancel)
+status_t RarArchiver::CheckAddition(bool creating, const BMessage* files, int64 volumeSize)
 {
 	status_t checked = CheckAdd(*this, creating, files);
 	if (checked != RESULT_DONE)
 		return checked;
 	if (!creating && RefuseVolumeSet() != RESULT_DONE)
 		return RESULT_NOT_SUPPORTED;
-	// Only a new archive is made in volumes.
-	int64 volumeSize = creating ? RequestedVolumeSize(files) : 0;
 	if (volumeSize < 0) {
 		ReadErrorText(*this, "rar: the volume size is no number of bytes above 0\n");
 		return RESULT_UNKNOWN_ERROR;
 	}
-	std::string target = fArchivePath.Path() != nullptr ? fArchivePath.Path() : "";
+	const char* target = fArchivePath.Path() != nullptr ? fArchivePath.Path() : "";
 	struct stat there;
-	if (volumeSize > 0 && lstat(target.c_str(), &there) == 0) {
-		ReadErrorText(*this, BString("rar: ") << target.c_str() << " is there already; a "
+	if (volumeSize > 0 && lstat(target, &there) == 0) {
+		ReadErrorText(*this, BString("rar: ") << target << " is there already; a "
 			"volume set is made as a new archive\n");
 		return RESULT_ERRORS_FOUND;
 	}
-	ArchiveLock lock(*this, cancel);
-	if (lock.Result() != RESULT_DONE)
-		return lock.Result();
+	return RESULT_DONE;
+}
+
+status_t RarArchiver::Add(bool creating, const char* folder, BMessage* files, BMessage* added,
+	BMessenger* progress, volatile bool* cancel)
+{
+	// Only a new archive is made in volumes.
+	int64 volumeSize = creating ? RequestedVolumeSize(files) : 0;
+	std::string target = fArchivePath.Path() != nullptr ? fArchivePath.Path() : "";
+	ArchiveChange change(*this, cancel, added);
+	if (change.Begin(CheckAddition(creating, files, volumeSize), RarWorkCopyNames(),
+			creating ? ArchiveChange::kMayCreate : ArchiveChange::kExisting, nullptr,
+			TempDirectoryPath()) != RESULT_DONE)
+		return change.Result();
 
 	std::vector<std::string> names = PathStrings(files);
 	bool patterns = false;
@@ -271,12 +282,8 @@ status_t RarArchiver::Add(bool creating, const char* folder, BMessage* files, BM
 	if (patterns && !mirror.Build(names)) {
 		ReadErrorText(*this, "rar: the files to add could not be set apart from their "
 			"look-alikes\n");
-		return RESULT_ERRORS_FOUND;
+		return change.Finish(RESULT_ERRORS_FOUND);
 	}
-
-	RarWorkCopy work(*this, fArchivePath.Path());
-	if (work.InitCheck() != B_OK)
-		return work.Failure(*this);
 
 	fPipeMgr.FlushArgs();
 	fPipeMgr << fRarPath << "a";
@@ -284,7 +291,7 @@ status_t RarArchiver::Add(bool creating, const char* folder, BMessage* files, BM
 	if (volumeSize > 0)
 		fPipeMgr << (std::string("-v") + std::to_string((long long)volumeSize) + "b").c_str();
 	AppendPassword(false);
-	fPipeMgr << work.WorkFolderSwitch().c_str() << "--" << work.Path();
+	fPipeMgr << RarWorkFolderSwitch(change.Work()).c_str() << "--" << change.Path();
 	for (const std::string& name : names) {
 		// A folder's name that is a pattern matches the folder alone, not what it holds; with
 		// a "/" after it rar takes the folder's contents.
@@ -300,10 +307,11 @@ status_t RarArchiver::Add(bool creating, const char* folder, BMessage* files, BM
 		fPipeMgr.SetWorkingDirectory(folder);
 
 	RarRun run;
-	AddReader reader(added, progress, names);
+	AddReader reader(change.Reported(), progress, names);
 	status_t result = run.Run(*this, [&](FILE* output) {
 		return reader.Read(*this, output, cancel);
 	});
+	bool sound = false;
 	if (result != RESULT_CANCELLED && result != -1) {
 		BString complaints = RarComplaints(run.Errors());
 		if (is_damage_complaint(complaints.String())) {
@@ -314,20 +322,7 @@ status_t RarArchiver::Add(bool creating, const char* folder, BMessage* files, BM
 			result = RESULT_NOT_SUPPORTED;
 		} else
 			result = run.Judge(*this, result);
-		std::vector<std::string> volumes = volumeSize > 0
-			? RarMadeVolumes(work.Folder(), LeafOf(work.Path())) : std::vector<std::string>();
-		if (wrote_sound_archive(run.ExitStatus(), result)) {
-			std::string first;
-			status_t committed = RESULT_DONE;
-			if (volumes.size() > 1) {
-				committed = commit_volumes(*this, work, volumes, target, cancel, first);
-				if (committed == RESULT_DONE)
-					fArchivePath.SetTo(first.c_str());
-			} else if (work.CopyExists())
-				committed = work.CommitFor(*this, cancel);
-			if (committed != RESULT_DONE)
-				result = committed;
-		}
+		sound = wrote_sound_archive(run.ExitStatus(), result);
 	}
 	if (patterns) {
 		// The mirror goes: the working directory becomes the folder the names belong to.
@@ -336,8 +331,34 @@ status_t RarArchiver::Add(bool creating, const char* folder, BMessage* files, BM
 			result = RESULT_ERRORS_FOUND;
 		UnlockWorkingDirectory();
 	}
-	SetMimeType();
-	return result;
+	status_t finished = change.FinishKeeping(result, sound, [&](WorkCopy& work) {
+		return PlaceAddition(work, volumeSize > 0, target, cancel);
+	});
+	// Older rar complains of a damaged header after the lines of the members it added to its
+	// copy. The copy stays out of place, but the host still hears what rar took, beside the
+	// complaint.
+	if (finished == RESULT_ARCHIVE_ERROR && reader.Parsed() == RESULT_ARCHIVE_ERROR
+		&& added != nullptr) {
+		for (const std::string& path : PathStrings(change.Reported()))
+			added->AddString("path", path.c_str());
+	}
+	return finished;
+}
+
+status_t RarArchiver::PlaceAddition(WorkCopy& work, bool inVolumes, const std::string& target,
+	volatile bool* cancel)
+{
+	std::vector<std::string> volumes = inVolumes
+		? RarMadeVolumes(work.Folder(), LeafOf(work.Path())) : std::vector<std::string>();
+	if (volumes.size() > 1) {
+		std::string first;
+		status_t placed = commit_volumes(*this, work, volumes, target, cancel, first);
+		if (placed == RESULT_DONE)
+			fArchivePath.SetTo(first.c_str());
+		return placed;
+	}
+	// A new archive rar made nothing of is not made.
+	return work.CopyExists() ? work.CommitFor(*this, cancel) : (status_t)RESULT_DONE;
 }
 
 status_t RarArchiver::ReadAdd(FILE* output, BMessage* added, BMessenger* progress,

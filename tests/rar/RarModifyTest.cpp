@@ -6,6 +6,7 @@
 #include <MenuItem.h>
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <functional>
 
@@ -32,6 +33,14 @@ Args WithWorkCopy(Args args, const std::string& archive)
 	return args;
 }
 
+// The file type written on a file, empty when there is none.
+std::string TypeOf(const std::string& path)
+{
+	char type[256] = {};
+	getxattr(path.c_str(), "user.mime_type", type, sizeof(type) - 1);
+	return type;
+}
+
 class RarModifyTest : public RarContractTest {
 protected:
 	status_t AddFiles(const Args& files, BMessage* added = nullptr,
@@ -41,7 +50,19 @@ protected:
 		return Rar()->Add(false, (fDir / "src").c_str(), &message, added, progress, nullptr);
 	}
 
+	// A new archive file of the fixture's bytes (kUntouched), pointed at; it has no file type.
+	std::string NewArchive()
+	{
+		std::string archive = fDir / ("case " + std::to_string(fArchives++) + ".rar");
+		WriteFile(archive, kUntouched);
+		PointAt(archive);
+		return archive;
+	}
+
 	void SetUp() override { MakeDirs(fDir / "src"); }
+
+	const std::string kUntouched = "Rar!\x1a\x07\x01";
+	int fArchives = 0;
 };
 
 }	// namespace
@@ -153,6 +174,60 @@ TEST_F(RarModifyTest, AFailedAddLeavesTheArchiveAsItWas)
 	for (const auto& [path, content] : tree) {
 		EXPECT_EQ(std::string::npos, path.find(".new-")) << path;
 		EXPECT_EQ(std::string::npos, path.find(".rar-work-")) << path;
+	}
+}
+
+TEST_F(RarModifyTest, WhatWasAddedIsToldOnlyOnceItIsInTheArchive)
+{
+	// rar writes its copy in every case; only a copy it finished well, or finished without a
+	// file it could not find, takes the archive's place, and only then does the host hear of
+	// the members and the archive get its file type.
+	const std::string kWrote = "writeto work.rar changed\nout Adding    a   OK \n";
+	struct Case {
+		const char* what;
+		std::string script;
+		status_t expected;
+		bool kept;
+	} cases[] = {
+		{"done", kWrote, RESULT_DONE, true},
+		{"a file missing", kWrote + "err Cannot open nosuch\nexit 10", RESULT_ERRORS_FOUND,
+			true},
+		{"a fatal error after the lines", kWrote + "exit 2", RESULT_ERRORS_FOUND, false},
+		{"non-fatal errors", kWrote + "exit 1", RESULT_ERRORS_FOUND, false},
+		{"a wrong password", kWrote + "errraw \\nIncorrect password for x.rar\nexit 11",
+			RESULT_PASSWORD_ERROR, false},
+	};
+	for (const Case& c : cases) {
+		std::string archive = NewArchive();
+		fStandIn.Script("rar", c.script);
+		BMessage added;
+		EXPECT_EQ(c.expected, AddFiles({"a"}, &added)) << c.what;
+		EXPECT_EQ(c.kept ? "changed" : kUntouched, ReadFile(archive)) << c.what;
+		EXPECT_EQ(c.kept ? Args{"a"} : Args{}, StringsOf(added)) << c.what;
+		EXPECT_EQ(c.kept ? "application/x-rar" : "", TypeOf(archive)) << c.what;
+	}
+}
+
+TEST_F(RarModifyTest, ACommentTakesTheArchivesPlaceOnlyWhenWritten)
+{
+	struct Case {
+		std::string script;
+		status_t expected;
+		bool kept;
+	} cases[] = {
+		{"writeto work.rar commented\nout Done", RESULT_DONE, true},
+		{"writeto work.rar commented\nerr ERROR: Bad archive x.rar", RESULT_ERRORS_FOUND,
+			false},
+		{"writeto work.rar commented\nexit 2", RESULT_ERRORS_FOUND, false},
+	};
+	TempDir temp;
+	for (const Case& c : cases) {
+		std::string archive = NewArchive();
+		fStandIn.Script("rar", c.script);
+		std::string text = "c";
+		EXPECT_EQ(c.expected, Rar()->SetComment(&text[0], temp.Path().c_str())) << c.script;
+		EXPECT_EQ(c.kept ? "commented" : kUntouched, ReadFile(archive)) << c.script;
+		EXPECT_EQ(c.kept ? "application/x-rar" : "", TypeOf(archive)) << c.script;
 	}
 }
 

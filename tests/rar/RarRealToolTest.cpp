@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -512,6 +513,30 @@ TEST_F(RarRealToolTest, DamagedArchivesAreReportedAndLeftAlone)
 			<< c.what;
 		EXPECT_EQ(c.data, ReadFile(bad)) << c.what << ": left as it was";
 	}
+}
+
+TEST_F(RarRealToolTest, AFailedChangeNamesTheArchiveNotRarsCopy)
+{
+	// rar names the archive it was given, its work copy; the user knows it by its own path.
+	std::string bad = fDir / "not an archive.rar";
+	WriteFile(bad, "just some text\n");
+	Listed(bad, RESULT_ERRORS_FOUND);
+	TempDir temp;
+	std::string text = "c";
+	BMessage files = PathsMessage({"b"});
+	const std::function<status_t()> changes[] = {
+		[&] { return fAddon->Add(false, (fDir / "src").c_str(), &files, nullptr, nullptr,
+			nullptr); },
+		[&] { return fAddon->SetComment(&text[0], temp.Path().c_str()); },
+	};
+	for (const auto& change : changes) {
+		fAddon->ClearErrorText();
+		EXPECT_NE(RESULT_DONE, change());
+		std::string said = fAddon->ErrorText();
+		EXPECT_NE(std::string::npos, said.find("Bad archive " + bad)) << said;
+		EXPECT_EQ(std::string::npos, said.find(".rar-work-")) << said;
+	}
+	EXPECT_EQ("just some text\n", ReadFile(bad));
 }
 
 TEST_F(RarRealToolTest, CommentsRoundTrip)
