@@ -3,7 +3,6 @@
 #include "ArchiverAddon.h"
 #include "LhaLines.h"
 #include "LhaListing.h"
-#include "MimeStamp.h"
 #include "Requests.h"
 #include "ToolRun.h"
 #include "WholeLines.h"
@@ -50,18 +49,11 @@ int8 LhaArchiver::MonthStrToNum(const char* month) const
 	return LhaMonthNumber(month);
 }
 
-void LhaArchiver::SetMimeType()
-{
-	StampMimeType(*this);
-}
-
+// The add's change stamps the new archive's file type.
 status_t LhaArchiver::Create(BPath* archive, const char* folder, BMessage* files,
 	BMessage* added, BMessenger* progress, volatile bool* cancel)
 {
-	status_t result = CreateByAdding(*this, archive, folder, files, added, progress, cancel);
-	if (result == RESULT_DONE)
-		SetMimeType();
-	return result;
+	return CreateByAdding(*this, archive, folder, files, added, progress, cancel);
 }
 
 // Debian installs either program as lha through a link to /usr/bin/jlha or /usr/bin/lhasa.

@@ -34,6 +34,7 @@ bool HasLeadIn(const char* path);
 // lha's ends, jlha's and lhasa's, read by Judge.
 extern const ToolProfile kLhaProfile;
 
+class ArchiveChange;
 class LhaEntries;
 
 class LhaArchiver : public Archiver {
@@ -67,7 +68,6 @@ public:
 	// The listing parser behind ReadOpen, appending to the given list.
 	status_t ReadListing(FILE* listing, BList& entries);
 	int8 MonthStrToNum(const char* month) const;
-	void SetMimeType();
 
 	// The add switch the settings menu stands for: "-a2", "-ag0", ...
 	BString AddSwitch() const;
@@ -142,8 +142,19 @@ private:
 		BMessenger* progress, volatile bool* cancel);
 	status_t VerifyExtracted(const BList& listing, const char* destination);
 	status_t VerifyPrinted(FILE* printed, const BList& listing);
-	status_t RunModification(bool deleting, const char* folder, BMessage* files,
-		BMessage* request, BMessage* added, BMessenger* progress, volatile bool* cancel);
+	// A change's checks before the lock: jlha is the program that writes, and the archive
+	// begins with its first header (a self-extractor's program would be lost).
+	status_t CheckWriter();
+	// RESULT_ERRORS_FOUND, with the names, where jlha would store a file to add under
+	// another name.
+	status_t CheckStorableNames(const char* folder, const std::vector<std::string>& names);
+	// The members request (null: none) names, as jlha knows them, once WriterListing found
+	// that jlha writes the archive anew with all it holds.
+	status_t WriterMembers(const BMessage* request, std::vector<std::string>& members);
+	// jlha's run of a change begun (operation: "-d" or the add switch, then the work copy and
+	// names), judged, and change's end.
+	status_t RunChange(ArchiveChange& change, const BString& operation,
+		const std::vector<std::string>& names, const char* folder, const ToolRun::Parser& parser);
 
 	// lhasa prints "?" for each byte of a name beyond ASCII: where jlha's listing gives the
 	// stored bytes, the name is shown converted (LhaEncoding.h). These are what lhasa knows

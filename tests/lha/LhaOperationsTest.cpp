@@ -11,6 +11,7 @@
 #include <string.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -404,6 +405,62 @@ TEST_F(LhaOperationsTest, CreateWhoseToolWritesNothingFails)
 		nullptr));
 	EXPECT_FALSE(Exists(fDir / "new.lzh"));
 	EXPECT_EQ(fDir / "new.lzh", Lha()->fArchivePath.Path());
+}
+
+TEST_F(LhaOperationsTest, AChangeIsInTheArchiveWithItsTypeOnlyOnceJlhaSucceeded)
+{
+	enum Change { kAdd, kDelete, kCreate };
+	struct Case {
+		const char* what;
+		Change change;
+		std::string script;
+		bool cancel;
+		status_t expected;
+	} cases[] = {
+		{"add", kAdd, "out a\\t- Frozen(50%) o", false, RESULT_DONE},
+		{"add with a complaint", kAdd, "out a\\t- Frozen(50%) o\nifarg -a2 err SEVERE: failed",
+			false, RESULT_ERRORS_FOUND},
+		{"add cancelled", kAdd, "out a\\t- Frozen(50%) o", true, RESULT_CANCELLED},
+		{"delete", kDelete, "out delete a", false, RESULT_DONE},
+		{"delete with a failing end", kDelete, "out delete a\nifarg -d exit 1", false,
+			RESULT_ERRORS_FOUND},
+		{"create", kCreate, "out a\\t- Frozen(50%) o", false, RESULT_DONE},
+		{"create cancelled", kCreate, "out a\\t- Frozen(50%) o", true, RESULT_CANCELLED},
+	};
+	const std::string kOld = "the stand-in reads no archive\n";
+	int number = 0;
+	for (const Case& c : cases) {
+		std::string archive = fDir / ("case " + std::to_string(number++) + ".lzh");
+		if (c.change != kCreate) {
+			WriteFile(archive, kOld);
+			UseArchive(archive);
+		}
+		// jlha writes the work copy it was given, whatever then goes wrong.
+		fStandIn.Script("lha", "writeto work.lzh changed\n" + c.script + "\n"
+			+ Listing({Member("a")}));
+		volatile bool cancel = c.cancel;
+		BMessage files = PathsMessage({"a"});
+		BMessage added;
+		char* report = nullptr;
+		BPath path(archive.c_str());
+		status_t result = c.change == kAdd
+			? Lha()->Add(false, nullptr, &files, &added, nullptr, &cancel)
+			: c.change == kDelete ? Lha()->Delete(report, &files, nullptr, &cancel)
+			: Lha()->Create(&path, nullptr, &files, &added, nullptr, &cancel);
+		EXPECT_EQ(c.expected, result) << c.what << ": " << Lha()->ErrorText();
+		bool done = c.expected == RESULT_DONE;
+		if (done || c.change != kCreate)
+			EXPECT_EQ(done ? "changed" : kOld, ReadFile(archive)) << c.what;
+		else
+			EXPECT_FALSE(Exists(archive)) << c.what;
+		EXPECT_EQ(done && c.change != kDelete ? Args{"a"} : Args{}, StringsOf(added)) << c.what;
+		char type[64] = {};
+		getxattr(archive.c_str(), "user.mime_type", type, sizeof(type) - 1);
+		EXPECT_STREQ(done ? "application/x-lzh" : "", type) << c.what;
+		// No work copy is left beside the archive.
+		for (const auto& [name, content] : ListTree(fDir.Path()))
+			EXPECT_EQ(std::string::npos, name.find(".lha-work-")) << c.what << ": " << name;
+	}
 }
 
 TEST_F(LhaOperationsTest, OpensListingStandsWhileTheArchiveIsUnchanged)
