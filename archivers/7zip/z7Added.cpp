@@ -7,9 +7,9 @@
 
 void AddedPaths::AddUnreported(const char* folder, const BMessage* files)
 {
-	if (fAdded == nullptr || files == nullptr)
+	if (fReported == nullptr || files == nullptr)
 		return;
-	for (const std::string& path : PathStrings(&fCollected))
+	for (const std::string& path : PathStrings(fReported))
 		fKnown.insert(path);
 	std::string base = folder != nullptr && folder[0] != '\0' ? std::string(folder) + "/" : "";
 	for (std::string requested : PathStrings(files)) {
@@ -40,13 +40,5 @@ void AddedPaths::Walk(const std::string& base, const std::string& path)
 void AddedPaths::AddOnce(const std::string& path)
 {
 	if (fKnown.insert(path).second)
-		fCollected.AddString("path", path.c_str());
-}
-
-void AddedPaths::HandOver()
-{
-	if (fAdded == nullptr)
-		return;
-	for (const std::string& path : PathStrings(&fCollected))
-		fAdded->AddString("path", path.c_str());
+		fReported->AddString("path", path.c_str());
 }

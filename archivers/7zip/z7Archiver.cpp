@@ -2,7 +2,6 @@
 #include "z7Volumes.h"
 
 #include "ArchiverAddon.h"
-#include "MimeStamp.h"
 #include "Requests.h"
 #include "SevenZipRun.h"
 
@@ -56,29 +55,11 @@ bool z7Archiver::CanAddFiles() const
 	return CanDeleteFiles();
 }
 
-void z7Archiver::SetMimeType()
-{
-	StampMimeType(*this);
-}
-
+// A volume set made is known by its first volume from then on (z7Modify.cpp).
 status_t z7Archiver::Create(BPath* archive, const char* folder, BMessage* files,
 	BMessage* added, BMessenger* progress, volatile bool* cancel)
 {
-	int64 volumeSize = 0;
-	bool volumes = files != nullptr && files->FindInt64("volume size", &volumeSize) == B_OK
-		&& volumeSize > 0;
-	status_t result = CreateByAdding(*this, archive, folder, files, added, progress, cancel);
-	// A volume set is known by its first volume from now on.
-	if (result == RESULT_DONE && volumes) {
-		std::string first = VolumeName(SetBase(fArchivePath.Path()), 1);
-		fArchivePath.SetTo(first.c_str());
-		BEntry entry(first.c_str(), true);
-		if (entry.Exists())
-			entry.GetRef(&fArchiveRef);
-	}
-	if (result == RESULT_DONE)
-		SetMimeType();
-	return result;
+	return CreateByAdding(*this, archive, folder, files, added, progress, cancel);
 }
 
 status_t z7Archiver::RunSevenZip(const ToolRun::Parser& parser, bool runToEnd, int prompts,

@@ -6,9 +6,10 @@
 // exit status, it reads a password from standard input when it needs one (so no "-pSECRET" is
 // ever passed; "-p" alone makes it ask when adding), it matches member names exactly only with
 // "-spd", it takes a name beginning with "-" for a switch unless "--" comes first, and it
-// appends ".7z" to an archive name without one unless "-sae" is given. Adding and deleting
-// work on a copy of the archive (WorkCopy). A volume set (NAME.7z.001, .002 ...) is read from
-// its first volume whichever one the host names, and is never changed (z7Volumes.h).
+// appends ".7z" to an archive name without one unless "-sae" is given. Adding, deleting and
+// creating go through ArchiveChange, 7za working on a copy of the archive. A volume set
+// (NAME.7z.001, .002 ...) is read from its first volume whichever one the host names, and is
+// never changed (z7Volumes.h).
 #ifndef _Z7_ARCHIVER_H
 #define _Z7_ARCHIVER_H
 
@@ -51,8 +52,6 @@ public:
 	status_t ReadAdd(FILE* output, BMessage* added, BMessenger* progress, volatile bool* cancel);
 	status_t ReadDelete(FILE* output, char*& report, BMessenger* progress,
 		volatile bool* cancel);
-
-	void SetMimeType();
 
 	char f7zaPath[1024];
 

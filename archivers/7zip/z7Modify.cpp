@@ -10,7 +10,7 @@
 #include "z7Menu.h"
 #include "z7Volumes.h"
 
-#include "ArchiveLock.h"
+#include "ArchiveChange.h"
 #include "ArchiverAddon.h"
 #include "FileSystem.h"
 #include "HandedText.h"
@@ -19,7 +19,6 @@
 #include "Requests.h"
 #include "SettingsMenu.h"
 #include "WholeLines.h"
-#include "WorkCopy.h"
 
 #include <string.h>
 
@@ -46,16 +45,35 @@ WorkCopyNames work_copy_names()
 }
 
 // Puts the volumes 7za made in the work folder beside the archive, unless the user cancelled
-// or the host is leaving.
+// or the host is leaving. The set is known by its first volume from then on, so that its file
+// type is stamped there and the next operation reads it.
 status_t place_volume_set(Archiver& archiver, const std::string& made, const std::string& base,
 	volatile bool* cancel)
 {
 	if (!MayCommit(cancel))
 		return RESULT_CANCELLED;
 	std::string problem;
-	if (PlaceVolumes(made, base, problem))
+	if (!PlaceVolumes(made, base, problem)) {
+		ReadErrorText(archiver, BString("7za: ") << problem.c_str() << "\n");
+		return RESULT_ERRORS_FOUND;
+	}
+	std::string first = VolumeName(base, 1);
+	archiver.fArchivePath.SetTo(first.c_str());
+	BEntry entry(first.c_str(), true);
+	if (entry.Exists())
+		entry.GetRef(&archiver.fArchiveRef);
+	return RESULT_DONE;
+}
+
+// A set is made as NAME.001 ... beside each other (asked for as "x.7z.001", it is x.7z's), and
+// never over one that is there: base gets NAME.
+status_t check_new_volume_set(Archiver& archiver, std::string& base)
+{
+	base = SetBase(archiver.fArchivePath.Path());
+	if (FindVolumes(VolumeName(base, 1)).present.empty())
 		return RESULT_DONE;
-	ReadErrorText(archiver, BString("7za: ") << problem.c_str() << "\n");
+	ReadErrorText(archiver, BString("7za: ") << VolumeName(base, 1).c_str()
+		<< " is there already: a volume set is made anew\n");
 	return RESULT_ERRORS_FOUND;
 }
 
@@ -67,31 +85,20 @@ status_t z7Archiver::Add(bool creating, const char* folder, BMessage* files, BMe
 	status_t checked = CheckAdd(*this, creating, files);
 	if (checked == RESULT_DONE && !creating)
 		checked = RefuseVolumeSet();
-	if (checked != RESULT_DONE)
-		return checked;
 	int64 volumeSize = 0;
-	if (creating && (checked = VolumeSize(*this, files, volumeSize)) != RESULT_DONE)
-		return checked;
-	// A set is made as NAME.001 ... beside each other; asked for as "x.7z.001", it is x.7z's.
+	if (checked == RESULT_DONE && creating)
+		checked = VolumeSize(*this, files, volumeSize);
 	std::string volumes;
-	if (volumeSize > 0) {
-		volumes = SetBase(fArchivePath.Path());
-		if (!FindVolumes(VolumeName(volumes, 1)).present.empty()) {
-			ReadErrorText(*this, BString("7za: ") << VolumeName(volumes, 1).c_str()
-				<< " is there already: a volume set is made anew\n");
-			return RESULT_ERRORS_FOUND;
-		}
-	}
-	ArchiveLock lock(*this, cancel);
-	if (lock.Result() != RESULT_DONE)
-		return lock.Result();
+	if (checked == RESULT_DONE && volumeSize > 0)
+		checked = check_new_volume_set(*this, volumes);
 	// The set's first volume does not exist yet: the work folder takes what 7za writes.
-	WorkCopy work(volumes.empty() ? fArchivePath.Path() : VolumeName(volumes, 1).c_str(),
-		work_copy_names());
-	// Unless creating, an archive that went away meanwhile is not made anew.
-	if (work.InitCheck() != B_OK || (!creating && !work.RequireArchive()))
-		return work.Failure(*this);
-	std::string made = volumes.empty() ? work.Path() : work.Folder() + "/" + LeafOf(volumes);
+	ArchiveChange change(*this, cancel, added);
+	if (change.Begin(checked, work_copy_names(),
+			creating ? ArchiveChange::kMayCreate : ArchiveChange::kExisting,
+			volumes.empty() ? nullptr : VolumeName(volumes, 1).c_str()) != RESULT_DONE)
+		return change.Result();
+	std::string made = volumes.empty() ? change.Path()
+		: change.Work().Folder() + "/" + LeafOf(volumes);
 
 	fPipeMgr.FlushArgs();
 	fPipeMgr << f7zaPath << "a" << LevelSwitch(fSettingsMenu);
@@ -112,20 +119,17 @@ status_t z7Archiver::Add(bool creating, const char* folder, BMessage* files, BMe
 
 	// Adding to an archive whose names are encrypted, 7za asks twice: to open it, and for
 	// the new data.
-	AddedPaths reported(added);
 	status_t result = RunSevenZip([&](FILE* output) {
-		return ReadAdd(output, reported.Message(), progress, cancel);
+		return ReadAdd(output, change.Reported(), progress, cancel);
 	}, false, 2);
-	if (result == RESULT_DONE) {
-		reported.AddUnreported(folder, files);
-		result = volumes.empty() ? work.CommitFor(*this, cancel)
-			: place_volume_set(*this, made, volumes, cancel);
-	}
-	if (result == RESULT_DONE)
-		reported.HandOver();
 	fPipeMgr.FlushArgs();
-	SetMimeType();
-	return result;
+	if (result == RESULT_DONE)
+		AddedPaths(change.Reported()).AddUnreported(folder, files);
+	if (volumes.empty())
+		return change.Finish(result);
+	return change.Finish(result, [&](WorkCopy&) {
+		return place_volume_set(*this, made, volumes, cancel);
+	});
 }
 
 status_t z7Archiver::ReadAdd(FILE* output, BMessage* added, BMessenger* progress,
@@ -165,32 +169,26 @@ status_t z7Archiver::Delete(char*& report, BMessage* request, BMessenger* progre
 		report = nullptr;
 		return RESULT_DONE;
 	}
-	ArchiveLock lock(*this, cancel);
-	if (lock.Result() != RESULT_DONE)
-		return lock.Result();
-	WorkCopy work(fArchivePath.Path(), work_copy_names());
-	if (work.InitCheck() != B_OK || !work.RequireArchive()) {
+	ArchiveChange change(*this, cancel);
+	if (change.Begin(checked, work_copy_names(), ArchiveChange::kExisting) != RESULT_DONE) {
 		report = nullptr;
-		return work.Failure(*this);
+		return change.Result();
 	}
 
 	fPipeMgr.FlushArgs();
 	fPipeMgr << f7zaPath << "d";
-	AppendExactNames(fPipeMgr, work.Path(), request, MemberName);
+	AppendExactNames(fPipeMgr, change.Path(), request, MemberName);
 	bool read = false;
 	status_t result = RunSevenZip([&](FILE* output) {
 		read = true;
 		return ReadDelete(output, report, progress, cancel);
 	});
+	fPipeMgr.FlushArgs();
 	if (!read)
 		report = nullptr;
 	else if (result != RESULT_CANCELLED)
 		AppendErrorText(report);
-	if (result == RESULT_DONE)
-		result = work.CommitFor(*this, cancel);
-	fPipeMgr.FlushArgs();
-	SetMimeType();
-	return result;
+	return change.Finish(result);
 }
 
 status_t z7Archiver::ReadDelete(FILE* output, char*& report, BMessenger* progress,

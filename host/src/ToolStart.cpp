@@ -140,6 +140,9 @@ thread_id PipeMgr::Start(int* out, int* err) const
 		run->fOut.source = toolOut[0];
 		run->fOut.sink = callerOut[1];
 		fcntl(callerOut[1], F_SETPIPE_SZ, kPipeSize);
+		// The relay's gathering pause must not stop a fast tool: in a pipe of 64 KiB it
+		// blocks for the whole pause each time it has filled it.
+		fcntl(toolOut[0], F_SETPIPE_SZ, kPipeSize);
 		set_nonblocking(toolOut[0]);
 		set_nonblocking(callerOut[1]);
 	}

@@ -1,15 +1,23 @@
 // The add-on loaded as the host loads it, with the real 7za, on archives as others make them:
-// members from both halves of the year under a zone with summer time, an empty archive,
-// damaged members, volume sets (read from any volume, with one missing, made through the
-// add-on) and a self-extractor. Results are checked on disk.
+// members from both halves of the year under a zone with summer time (the user's, or the
+// system's where no TZ is set), an empty archive, damaged members, volume sets (read from any
+// volume, with one missing, made through the add-on whole or not at all) and a
+// self-extractor. Results are checked on disk.
+#include "PrivateMounts.h"
 #include "RealToolSupport.h"
 #include "Z7TestSupport.h"
 
 #include "ArchiverAddon.h"
 
+#include <Node.h>
+#include <NodeInfo.h>
+
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <stdlib.h>
+#include <string.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -46,6 +54,16 @@ public:
 private:
 	bool fHad;
 	std::string fOld;
+};
+
+// The members of MakeTimesArchive as a listing in Berlin's zone shows them.
+const struct ShownTime {
+	const char* path;
+	time_t when;
+	const char* shown;
+} kBerlinTimes[] = {
+	{"summer.txt", 1721046896, "2024-07-15 14:34"},
+	{"winter.txt", 1705322096, "2024-01-15 13:34"},
 };
 
 class Z7ForeignTest : public ::testing::Test {
@@ -96,6 +114,16 @@ protected:
 
 	std::string Errors() const { return fAddon->ErrorText(); }
 
+	// summer.txt and winter.txt, changed at 12:34:56 UTC in July and in January 2024.
+	std::string MakeTimesArchive()
+	{
+		EXPECT_EQ(0, ShellIn(fDir / "src", "echo s >summer.txt && echo w >winter.txt && "
+			"touch -d '2024-07-15 12:34:56 UTC' summer.txt && "
+			"touch -d '2024-01-15 12:34:56 UTC' winter.txt && "
+			"7za a -bd ../times.7z summer.txt winter.txt >/dev/null"));
+		return fDir / "times.7z";
+	}
+
 	// big.bin (200,000 random bytes) and small.txt in a set of 70,000-byte volumes, stored.
 	std::string MakeVolumeSet()
 	{
@@ -112,26 +140,41 @@ protected:
 TEST_F(Z7ForeignTest, MembersOfBothHalvesOfTheYearListAtTheirOwnTime)
 {
 	// 7za prints both with the offset in force today, whichever half of the year that is.
-	ASSERT_EQ(0, ShellIn(fDir / "src", "echo s >summer.txt && echo w >winter.txt && "
-		"touch -d '2024-07-15 12:34:56 UTC' summer.txt && "
-		"touch -d '2024-01-15 12:34:56 UTC' winter.txt && "
-		"7za a -bd ../times.7z summer.txt winter.txt >/dev/null"));
+	std::string archive = MakeTimesArchive();
 	Zone berlin("Europe/Berlin");
-	ASSERT_EQ(RESULT_DONE, Open(fDir / "times.7z"));
-	struct Case {
-		const char* path;
-		time_t when;
-		const char* shown;
-	} cases[] = {
-		{"summer.txt", 1721046896, "2024-07-15 14:34"},
-		{"winter.txt", 1705322096, "2024-01-15 13:34"},
-	};
-	for (const Case& c : cases) {
+	ASSERT_EQ(RESULT_DONE, Open(archive));
+	for (const ShownTime& c : kBerlinTimes) {
 		const ArchiveEntry* entry = Entry(c.path);
 		ASSERT_NE(nullptr, entry) << c.path;
 		EXPECT_EQ(c.when, entry->fDateTime) << c.path;
 		EXPECT_STREQ(c.shown, entry->fDateStr) << c.path;
 	}
+}
+
+TEST_F(Z7ForeignTest, WithoutATimeZoneMembersListInTheSystemsZone)
+{
+	std::string archive = MakeTimesArchive();
+	ChildOutcome outcome = InPrivateMounts([&]() -> std::string {
+		// The system's zone is Berlin's, and no TZ names another.
+		if (mount("/usr/share/zoneinfo/Europe/Berlin", "/etc/localtime", nullptr, MS_BIND,
+				nullptr) != 0)
+			return std::string("Berlin's zone over /etc/localtime: ") + strerror(errno);
+		unsetenv("TZ");
+		tzset();
+		if (Open(archive) != RESULT_DONE)
+			return "Open failed: " + Errors();
+		std::string failed;
+		for (const ShownTime& c : kBerlinTimes) {
+			const ArchiveEntry* entry = Entry(c.path);
+			if (entry == nullptr || entry->fDateTime != c.when
+					|| strcmp(entry->fDateStr, c.shown) != 0)
+				failed += std::string(c.path) + " is not listed at " + c.shown + "; ";
+		}
+		return failed;
+	});
+	if (!outcome.ran)
+		GTEST_SKIP() << outcome.skipReason;
+	EXPECT_EQ("", outcome.failure);
 }
 
 TEST_F(Z7ForeignTest, ListingGivesMethodAndCrcAndNoPackedSizeInsideASolidBlock)
@@ -265,6 +308,43 @@ TEST_F(Z7ForeignTest, AVolumeSetMadeThroughTheAddonIsReadByTheBareTool)
 		nullptr, nullptr));
 	EXPECT_EQ(first, ReadFile(fDir / "made.7z.001"));
 	EXPECT_FALSE(Exists(fDir / "made.7z.004"));
+}
+
+TEST_F(Z7ForeignTest, ANewVolumeSetIsPlacedWholeOrNotAtAll)
+{
+	ASSERT_EQ(0, ShellIn(fDir / "src", "head -c 200000 /dev/urandom >big.bin && "
+		"echo small >small.txt"));
+	BMessage files = PathsMessage({"big.bin", "small.txt"});
+	files.AddInt64("volume size", 70000);
+	// Someone's file where the second volume goes: no volume is placed, nothing named added.
+	WriteFile(fDir / "made.7z.002", "someone's");
+	BMessage added;
+	BPath archive((fDir / "made.7z").c_str());
+	EXPECT_EQ(RESULT_ERRORS_FOUND, fAddon->Create(&archive, (fDir / "src").c_str(), &files,
+		&added, nullptr, nullptr));
+	EXPECT_NE(std::string::npos, Errors().find("made.7z.002 is there already")) << Errors();
+	EXPECT_EQ(Names{}, StringsOf(added));
+	EXPECT_EQ("someone's", ReadFile(fDir / "made.7z.002"));
+	std::vector<std::string> beside;
+	for (const auto& [path, content] : ListTree(fDir.Path()))
+		if (path.find('/') == std::string::npos && path != "src")
+			beside.push_back(path);
+	EXPECT_EQ(Names{"made.7z.002"}, beside) << "no volume, no work folder";
+	EXPECT_STREQ((fDir / "made.7z").c_str(), fAddon->fArchivePath.Path());
+
+	// The way clear, an add that creates makes the set, known by its first volume from then on.
+	ASSERT_EQ(0, unlink((fDir / "made.7z.002").c_str()));
+	ASSERT_EQ(RESULT_DONE, fAddon->Add(true, (fDir / "src").c_str(), &files, &added, nullptr,
+		nullptr)) << Errors();
+	EXPECT_EQ((Names{"big.bin", "small.txt"}), StringsOf(added));
+	EXPECT_STREQ((fDir / "made.7z.001").c_str(), fAddon->fArchivePath.Path());
+	EXPECT_STREQ((fDir / "made.7z.001").c_str(), BPath(&fAddon->fArchiveRef).Path());
+	BNode first((fDir / "made.7z.001").c_str());
+	char type[B_MIME_TYPE_LENGTH] = "";
+	if (BNodeInfo(&first).GetType(type) == B_OK) {
+		EXPECT_STREQ("application/x-7z-compressed", type);
+	}
+	EXPECT_EQ(RESULT_DONE, Test()) << Errors();
 }
 
 TEST_F(Z7ForeignTest, ASelfExtractorIsReadAsItsArchive)

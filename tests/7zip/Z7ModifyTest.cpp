@@ -1,8 +1,11 @@
 // Adding, deleting and creating against the stand-in: argument lists, the added message,
-// status tables, and the archive left as it was by every failure.
+// status tables, and the archive left as it was by every failure, its file type included.
 #include "Z7TestSupport.h"
 
 #include "ArchiverAddon.h"
+
+#include <Node.h>
+#include <NodeInfo.h>
 
 #include <unistd.h>
 
@@ -36,6 +39,14 @@ protected:
 };
 
 const char* const kArchiveBytes = "7z\xbc\xaf\x27\x1c";
+
+std::string FileType(const std::string& path)
+{
+	BNode node(path.c_str());
+	char type[B_MIME_TYPE_LENGTH] = "";
+	BNodeInfo(&node).GetType(type);
+	return type;
+}
 
 }	// namespace
 
@@ -247,4 +258,42 @@ TEST_F(Z7ModifyTest, ToolThatCannotStart)
 	EXPECT_EQ(-1, Z7()->Add(false, nullptr, &files, &added, nullptr, nullptr));
 	EXPECT_EQ(kArchiveBytes, ReadFile(Archive()));
 	EXPECT_EQ(1u, ListTree(fDir.Path()).size());
+}
+
+TEST_F(Z7ModifyTest, OnlyAChangeInTheArchiveStampsItsFileType)
+{
+	BNode node(Archive().c_str());
+	if (BNodeInfo(&node).SetType("text/plain") != B_OK)
+		GTEST_SKIP() << "no user extended attributes on " << fDir.Path();
+	const std::string today = "out Updating archive: my archive.7z\n";
+	struct Case {
+		const char* what;
+		bool deleting;
+		std::string script;
+		bool cancelled;
+		status_t expected;
+	} cases[] = {
+		{"add, sound", false, "out + x\nout Everything is Ok", false, RESULT_DONE},
+		{"add, fatal", false, "out Everything is Ok\nexit 2", false, RESULT_ERRORS_FOUND},
+		{"add, cancelled", false, "out + x\nsleep 30000\nout Everything is Ok", true,
+			RESULT_CANCELLED},
+		{"delete, sound", true, "out Everything is Ok", false, RESULT_DONE},
+		{"delete, nothing matched", true, today + "out Everything is Ok", false,
+			RESULT_ERRORS_FOUND},
+	};
+	for (const Case& c : cases) {
+		BNodeInfo(&node).SetType("");
+		fStandIn.Script("7za", c.script);
+		volatile bool cancel = c.cancelled;
+		BMessage paths = PathsMessage({"x"});
+		BMessage added;
+		char* report = nullptr;
+		EXPECT_EQ(c.expected, c.deleting
+			? Z7()->Delete(report, &paths, nullptr, &cancel)
+			: Z7()->Add(false, nullptr, &paths, &added, nullptr, &cancel)) << c.what;
+		delete[] report;
+		EXPECT_EQ(c.expected == RESULT_DONE ? "application/x-7z-compressed" : "",
+			FileType(Archive())) << c.what;
+		EXPECT_EQ(1u, ListTree(fDir.Path()).size()) << c.what << ": no stray copy";
+	}
 }
