@@ -34,8 +34,6 @@ const char* const kTechnicalStart = "----------";
 const int32 kHeaderLines = 17;
 // Where the name begins: the columns before it are 53 characters wide.
 const size_t kNameColumn = 53;
-// The zone a C library without TZ reads: ':' makes it a file's name.
-const char* const kDefaultZone = ":/etc/localtime";
 
 // The columns of one member line before its name. Only those 53 characters are scanned, so
 // that a name beginning with digits is never read as the packed size of a member whose packed
@@ -349,11 +347,6 @@ status_t z7Archiver::Open(entry_ref* archive, BMessage* request)
 		return ready;
 	fPipeMgr.FlushArgs();
 	fPipeMgr << f7zaPath << "l" << "-slt" << tool.c_str();
-	// 7za prints each member's time through localtime(), which with no TZ at all has glibc
-	// look at /etc/localtime anew on every call: two stats a member, most of the time a long
-	// listing takes. Named, the same default zone is read once. A TZ the user set stays.
-	if (getenv("TZ") == nullptr)
-		fPipeMgr.SetEnvironment("TZ", kDefaultZone);
 	status_t result = RunSevenZip([&](FILE* output) { return ReadOpen(output); });
 	// Encrypted names: the host asks the user for the password and opens again.
 	if (result == RESULT_PASSWORD_ERROR)

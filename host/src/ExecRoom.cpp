@@ -22,12 +22,18 @@ const size_t kMaxArgumentString = 32 * 4096;
 std::vector<std::string> tool_environment()
 {
 	std::vector<std::string> environment;
+	bool zoneNamed = false;
 	for (char** entry = environ; entry && *entry; entry++) {
 		if (strncmp(*entry, "LC_ALL=", 7) == 0 || strncmp(*entry, "LANGUAGE=", 9) == 0)
 			continue;
+		zoneNamed = zoneNamed || strncmp(*entry, "TZ=", 3) == 0;
 		environment.push_back(*entry);
 	}
 	environment.push_back("LC_ALL=C.UTF-8");
+	// Without TZ glibc looks at /etc/localtime anew for every time a tool prints (two stats
+	// a listed member, most of a long listing's time); named, the same zone is read once.
+	if (!zoneNamed)
+		environment.push_back("TZ=:/etc/localtime");
 	return environment;
 }
 

@@ -77,6 +77,32 @@ TEST_F(PipeMgrTest, ArgumentsReachTheProgramVerbatim)
 	EXPECT_EQ("C.UTF-8", call.lcAll);
 }
 
+// Unnamed, the zone is named for the tool as the C library would find it, so that it reads the
+// zone file once; a zone the user named reaches the tool as it is.
+TEST_F(PipeMgrTest, ToolsGetTheUsersZoneOrTheSystemsNamed)
+{
+	const char* before = getenv("TZ");
+	std::string kept = before != nullptr ? before : "";
+	for (const char* zone : {static_cast<const char*>(nullptr), "Europe/Berlin"}) {
+		if (zone == nullptr)
+			unsetenv("TZ");
+		else
+			setenv("TZ", zone, 1);
+		PipeMgr pipe;
+		pipe << "/bin/sh" << "-c" << "printf %s \"$TZ\"";
+		StartedRun run = StartTool(pipe, true);
+		ASSERT_GT(run.thread, 0);
+		EXPECT_EQ(zone != nullptr ? zone : ":/etc/localtime", Drain(run.out));
+		Drain(run.err);
+		status_t ended;
+		wait_for_thread(run.thread, &ended);
+	}
+	if (before != nullptr)
+		setenv("TZ", kept.c_str(), 1);
+	else
+		unsetenv("TZ");
+}
+
 TEST_F(PipeMgrTest, ToolWaitsUntilResumed)
 {
 	fPipe << Tool().c_str();
