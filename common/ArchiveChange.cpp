@@ -95,3 +95,8 @@ status_t ArchiveChange::FinishKeeping(status_t runResult, bool sound, const Plac
 	Ended(RESULT_DONE);
 	return fResult = runResult;
 }
+
+status_t ArchiveChange::FinishWriting(status_t runResult, const Writing& write)
+{
+	return Ended(runResult == RESULT_DONE ? write() : runResult);
+}

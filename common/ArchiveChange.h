@@ -75,6 +75,12 @@ public:
 	// work copy is committed when sound says so, and the result is runResult unless the
 	// commit failed or was refused.
 	status_t FinishKeeping(status_t runResult, bool sound, const Placing& place = nullptr);
+	// Finish for a change begun in place whose commit writes the archive anew itself (a
+	// compressed tar's recompression of the tar the runs changed): write runs only after a
+	// runResult of RESULT_DONE, refuses as a commit does after a cancel or once the host is
+	// leaving, and gives the commit's result: RESULT_DONE when the new archive is in place.
+	typedef std::function<status_t()> Writing;
+	status_t FinishWriting(status_t runResult, const Writing& write);
 
 private:
 	status_t Lock(status_t checked);

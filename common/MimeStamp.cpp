@@ -16,7 +16,7 @@ void StampMimeType(const Archiver& archiver)
 	const char* type = static_cast<const char*>(archiver.fMimeTypeList.ItemAt(0));
 	// A type the file already has stays as it was written, by whichever program.
 	char present[B_MIME_TYPE_LENGTH] = {};
-	if (info.GetType(present) == B_OK && strcmp(present, type) == 0)
+	if (info.GetType(present) == B_OK && present[0] != '\0')
 		return;
 	info.SetType(type);
 }

@@ -105,7 +105,8 @@ BString EndText(const ToolProfile& profile, int exitStatus)
 		if (entry == nullptr && in_range(one, exitStatus))
 			entry = &one;
 	if (entry == nullptr && is_signal(exitStatus))
-		text << ": ended by signal " << (int32)(exitStatus - 128) << "\n";
+		text << (profile.killedBySignal ? ": killed by signal " : ": ended by signal ")
+			<< (int32)(exitStatus - 128) << "\n";
 	else {
 		text << ": exit status " << (int32)exitStatus;
 		if (entry != nullptr && entry->meaning != nullptr)

@@ -69,6 +69,9 @@ struct ToolProfile {
 	// Whether a warning lets the run pass whatever the text said (unzip's warnings come on its
 	// error stream and were counted as complaints), or leaves the text's result standing.
 	bool warningPasses = false;
+	// How EndText words a death by signal: "NAME: killed by signal N" where set (the words
+	// tar's and the compressors' runs have always used), else "NAME: ended by signal N".
+	bool killedBySignal = false;
 
 	// The profile with status read as done in this run, before any other entry.
 	ToolProfile Tolerating(int status, const char* meaning) const;

@@ -17,6 +17,8 @@
 #include "TarArchiver.h"
 #include "ToolRun.h"
 
+class ArchiveChange;
+
 class CompressedArchiver : public TarArchiver {
 public:
 	explicit CompressedArchiver(const CompressedFormat& format);
@@ -43,10 +45,6 @@ public:
 	// TempDirectoryPath()/OutputFileName(leaf), also kept in fTempTarPath; empty (and
 	// fTempTarPath too) when the path would not fit.
 	BString InitTarFilePath(const char* leaf);
-	// Compresses the temporary tar at the menu's level into a new file and puts it in the
-	// archive's place when the compressor succeeded (see ReplacementFile): RESULT_DONE, or
-	// RESULT_ERRORS_FOUND with the archive as it was and the cause in the error text.
-	status_t CompressFromTemp();
 	// One step of progress: "delta" 1.0 and no "text".
 	void SendProgressMessage(BMessenger* progress) const;
 	// The single-file listing of the tool's "-lv".
@@ -60,7 +58,7 @@ public:
 protected:
 	// While a reading step streams: "-" and the pipeline from the decompressor.
 	virtual const char* TarInput() const;
-	virtual status_t RunReadingTar(const ToolRun& run);
+	virtual ToolOutcome RunReadingTar(const ToolRun& run);
 
 private:
 	// Into one of the path members, cut to the 1023 characters it holds.
@@ -88,10 +86,14 @@ private:
 	// The same in two steps, with other runs between.
 	void StartDecompressionToTemp(StartedIntoFile& decompression);
 	bool DecompressedToTemp(StartedIntoFile& decompression);
-	// Whether a run of the compressor succeeded: status 0, or the format's warning status.
-	// A warning's text goes to the error text as it is, a failure's with what was being done.
+	// Whether a run of the compressor succeeded, judged with the format's profile: a warning's
+	// text goes to the error text as it is, a failure's with what was being done.
 	bool CompressorSucceeded(const IntoFileRun& run, const BString& doing);
-	bool CompressorEndedWell(int exitStatus) const;
+	// Whether a run of the compressor ended well, judged with the format's profile: its
+	// complaints go to the error text, or how it ended where it said nothing. piped: the
+	// decompressor of a streamed tar step, which SIGPIPE also ends well (tar stopped reading,
+	// and tar's end judges).
+	bool CompressorEndedWell(const ToolOutcome& run, bool piped = false);
 	// A temporary tar that would be the archive itself (an archive without a known suffix in
 	// the temporary folder) takes another name; false when that would not fit.
 	bool KeepTempTarOffArchive(const char* archive);
@@ -104,10 +106,16 @@ private:
 	void TempTarWritten(bool current);
 	// Runs one tar step on the temporary tar with fArchivePath pointing at it.
 	template<typename Step> status_t OnTempTar(Step step);
-	// After a tar step of Add or Delete: recompress when it succeeded and nobody cancelled,
-	// else rebuild the temporary tar.
-	status_t FinishChange(status_t tarResult, volatile bool* cancel);
-	status_t CompressFromTemp(volatile bool* cancel);
+	// Add's or Delete's change of the archive (see ArchiveChange): the request's checks, the
+	// lock, the temporary tar made the archive's decompressed form (unless creating), the tar
+	// step on it, and the recompression as the commit; the undo rebuilds the temporary tar
+	// where tar ran.
+	template<typename Step> status_t Change(ArchiveChange& change, status_t checked,
+		bool creating, volatile bool* cancel, Step step);
+	// Compresses the temporary tar at the menu's level into a new file and puts it in the
+	// archive's place (see ReplacementFile): RESULT_DONE, RESULT_CANCELLED when refused, or
+	// RESULT_ERRORS_FOUND with the archive as it was and the cause in the error text.
+	status_t Recompress(volatile bool* cancel);
 	// Where a new archive goes when the archive's folder takes no new file: the folder that
 	// holds the host's temporary folder, which outlives the host.
 	BString FallbackFolder() const;
@@ -123,7 +131,6 @@ private:
 	bool fStreaming = false;		// the reading step under way streams
 	bool fStreamRan = false;		// ... and got as far as starting the pipeline
 	PipelineEnds fStreamEnds;		// how the pipeline's stages ended
-	bool fStreamComplained = false;	// ... and whether they wrote complaints
 };
 
 #endif

@@ -3,6 +3,8 @@
 #ifndef _COMPRESSED_FORMATS_H
 #define _COMPRESSED_FORMATS_H
 
+#include "ToolProfile.h"
+
 #include <stdint.h>
 
 // How a single compressed file (one that is not a tar) is listed.
@@ -21,9 +23,11 @@ struct CompressedFormat {
 	const char* shortTarSuffix;	// replaced by ".tar"
 	SingleFileListing singleFileListing;
 	bool hidesSingleFileColumns;	// a single file shows only the name, size and date columns
+	// How the tool's runs end, from its manual: which statuses are a warning (the data whole),
+	// which a failure. All it writes on its error stream is kept in the error text.
+	const ToolProfile* profile;
 
 	// What a row may leave out from here on: the values of bzip2.
-	int32_t warningStatus = 0;	// an exit status that is a warning, not a failure; 0 if none
 	int32_t levelCount = 9;		// the level menu runs from 1 to this
 	int32_t defaultLevel = 6;	// the tool's own default, marked at first
 	const char* compressSwitch = nullptr;	// one more switch for the recompression
@@ -45,6 +49,12 @@ struct CompressedFormat {
 
 // At most this many bytes make a small archive.
 const int64_t kSmallArchiveBytes = 1024 * 1024;
+
+// What the tools' tests ("-t") say of data that decompressed whole: something after the stream
+// (gzip's exit 2, bzip2's exit 0), or a check xz does not know and so did not verify (exit 2).
+// These are warnings, read from the text whatever the status: the test passes and its report
+// keeps them.
+extern const ToolProfile kCompressedTestWarnings;
 
 extern const CompressedFormat kGZipFormat;
 extern const CompressedFormat kXzFormat;

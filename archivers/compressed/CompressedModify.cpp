@@ -1,7 +1,14 @@
 // Extract, Test, Create, Add, Delete, and the recompression of the temporary tar.
+//
+// A change goes through ArchiveChange on the compressed archive: under its lock the archive is
+// decompressed into the temporary tar (unless that is its decompressed form already), the tar
+// step changes the temporary tar in place, and the recompression is the commit: a new file
+// beside the archive (ReplacementFile) that takes the archive's place once complete. A change
+// that fails or is cancelled leaves the archive as it was; its undo decompresses the
+// temporary tar, which tar may have changed part-way, from it again.
 #include "CompressedArchiver.h"
 
-#include "ArchiveLock.h"
+#include "ArchiveChange.h"
 #include "ArchiverAddon.h"
 #include "HandedText.h"
 #include "ReplacementFile.h"
@@ -12,19 +19,6 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <string>
-
-namespace {
-
-// Whether the tar step got as far as running tar on the temporary tar (so that it may have
-// changed it); the checks before it and a tool that never started change nothing.
-bool TarStepRan(status_t result)
-{
-	return result != -1 && result != RESULT_ARCHIVE_MISSING && result != RESULT_UNKNOWN_ERROR;
-}
-
-}	// namespace
 
 template<typename Step>
 status_t CompressedArchiver::OnTempTar(Step step)
@@ -91,27 +85,6 @@ status_t CompressedArchiver::ExtractSingleFile(entry_ref* destination, BMessenge
 	return result;
 }
 
-// What the compressors' tests say of data that decompressed whole: something after the stream
-// (gzip's exit 2, bzip2's exit 0), or a check xz does not know and so did not verify (exit 2).
-// These are warnings: the test passes and its report keeps them.
-static bool OnlyTestWarnings(const BString& complaints)
-{
-	const char* const warnings[] = {"decompression OK, trailing garbage ignored",
-		"trailing garbage after EOF ignored",
-		"Unsupported type of integrity check; not verifying file integrity"};
-	for (const char* line = complaints.String(); *line != '\0';) {
-		const char* end = strchr(line, '\n');
-		std::string one(line, end != nullptr ? end - line : strlen(line));
-		bool warning = one.empty();
-		for (const char* text : warnings)
-			warning = warning || one.find(text) != std::string::npos;
-		if (!warning)
-			return false;
-		line += one.size() + (end != nullptr ? 1 : 0);
-	}
-	return true;
-}
-
 status_t CompressedArchiver::Test(char*& report, BMessenger* progress, volatile bool*)
 {
 	if (!ArchiveExists(*this)) {
@@ -124,18 +97,19 @@ status_t CompressedArchiver::Test(char*& report, BMessenger* progress, volatile 
 		fPipeMgr << fFormat.quietSwitch;
 	fPipeMgr << "-t" << ArchiveOperand();
 
-	BString complaints;
 	ToolRun run;
 	run.errors = ERRORS_AS_TEXT;
-	run.errorText = &complaints;
-	if (RunTool(*this, run) == -1) {
+	ToolOutcome ran = RunTool(*this, run);
+	if (ran.result == -1) {
 		report = nullptr;
 		return -1;
 	}
-	status_t result = RESULT_DONE;
-	if (!complaints.IsEmpty()) {
-		result = OnlyTestWarnings(complaints) ? RESULT_DONE : RESULT_ERRORS_FOUND;
-		report = NewHandedText(complaints);
+	// The text decides: a warning lets the test pass (see kCompressedTestWarnings).
+	status_t result = ran.result;
+	if (!ran.errors.IsEmpty()) {
+		if (result == RESULT_DONE && !ComplaintsOf(kCompressedTestWarnings, ran.errors).IsEmpty())
+			result = RESULT_ERRORS_FOUND;
+		report = NewHandedText(ran.errors);
 	}
 	if (progress != nullptr)
 		SendProgressMessage(progress);
@@ -162,19 +136,12 @@ status_t CompressedArchiver::Add(bool creating, const char* folder, BMessage* fi
 {
 	if (!fIsTar)
 		return RESULT_NOT_SUPPORTED;
-	// A request the tar step would refuse decompresses nothing.
-	status_t checked = CheckAdd(*this, creating, files);
-	if (checked != RESULT_DONE)
-		return checked;
-	ArchiveLock lock(*this, cancel);
-	if (lock.Result() != RESULT_DONE)
-		return lock.Result();
-	if (!creating && ArchiveExists(*this) && EnsureTempTar() != RESULT_DONE)
-		return RESULT_ERRORS_FOUND;
-	status_t result = OnTempTar([&]() {
-		return TarArchiver::Add(creating, folder, files, added, progress, cancel);
+	ArchiveChange change(*this, cancel, added);
+	// A request the tar step would refuse decompresses nothing; a new archive starts from the
+	// empty temporary tar Create left.
+	return Change(change, CheckAdd(*this, creating, files), creating, cancel, [&]() {
+		return AddInPlace(folder, files, change.Reported(), progress, cancel);
 	});
-	return FinishChange(result, cancel);
 }
 
 status_t CompressedArchiver::Delete(char*& report, BMessage* request, BMessenger* progress,
@@ -182,51 +149,49 @@ status_t CompressedArchiver::Delete(char*& report, BMessage* request, BMessenger
 {
 	if (!fIsTar)
 		return RESULT_NOT_SUPPORTED;
-	status_t checked = CheckDelete(*this, request, report);
-	if (checked != RESULT_DONE)
-		return checked;
-	ArchiveLock lock(*this, cancel);
-	if (lock.Result() != RESULT_DONE)
-		return lock.Result();
-	if (ArchiveExists(*this) && EnsureTempTar() != RESULT_DONE)
-		return RESULT_ERRORS_FOUND;
-	status_t result = OnTempTar([&]() {
-		return TarArchiver::Delete(report, request, progress, cancel);
+	ArchiveChange change(*this, cancel);
+	return Change(change, CheckDelete(*this, request, report), false, cancel, [&]() {
+		status_t result = RunDelete(fArchivePath.Path(), request, true, report, progress,
+			cancel);
+		if (result == -1)
+			report = nullptr;
+		return result;
 	});
-	return FinishChange(result, cancel);
 }
 
-status_t CompressedArchiver::FinishChange(status_t tarResult, volatile bool* cancel)
+template<typename Step>
+status_t CompressedArchiver::Change(ArchiveChange& change, status_t checked, bool creating,
+	volatile bool* cancel, Step step)
 {
-	// Checks that failed before tar ran, or a tool that never started, changed nothing.
-	if (!TarStepRan(tarResult))
-		return tarResult;
-	status_t result = tarResult;
-	if (result == RESULT_DONE && !MayCommit(cancel))
-		result = RESULT_CANCELLED;
-	if (result == RESULT_DONE)
-		result = CompressFromTemp(cancel);
+	// The temporary tar is changed in place, and put back by decompressing the archive again.
+	bool stepRan = false;
+	auto undo = [&](status_t result) {
+		// The archive stays as it was (a failed or stopped tar step, a cancel, a failed
+		// recompression), and so must its decompressed form: tar may have changed it
+		// part-way. A tar that never started changed nothing.
+		if (stepRan && result != -1)
+			TempTarWritten(BEntry(fArchivePath.Path(), true).Exists() && DecompressToTemp());
+		return result;
+	};
+	if (change.BeginInPlace(checked, undo) != RESULT_DONE)
+		return change.Result();
+	if (!creating && EnsureTempTar() != RESULT_DONE)
+		return change.Finish(RESULT_ERRORS_FOUND);
+	stepRan = true;
+	status_t result = change.FinishWriting(OnTempTar(step), [&]() {
+		return Recompress(cancel);
+	});
 	if (result == RESULT_DONE) {
 		TempTarWritten(true);
 		fArchiveStamp = FileStamp::Of(fArchivePath.Path(), true);
-		return result;
 	}
-	// The archive stays as it was (a failed or stopped tar step, a cancel, a failed
-	// recompression), and so must its decompressed form: tar may have changed it part-way.
-	if (BEntry(fArchivePath.Path(), true).Exists())
-		TempTarWritten(DecompressToTemp());
-	else
-		TempTarWritten(false);
 	return result;
 }
 
-status_t CompressedArchiver::CompressFromTemp()
+status_t CompressedArchiver::Recompress(volatile bool* cancel)
 {
-	return CompressFromTemp(nullptr);
-}
-
-status_t CompressedArchiver::CompressFromTemp(volatile bool* cancel)
-{
+	if (!MayCommit(cancel))
+		return RESULT_CANCELLED;
 	BString fallback = FallbackFolder();
 	ReplacementFile file(fArchivePath.Path(), true, fallback.String());
 	if (file.InitCheck() != B_OK) {

@@ -4,7 +4,7 @@
 #include "ArchiverAddon.h"
 #include "ListingLines.h"
 #include "ShellCommand.h"
-#include "TarOutcome.h"
+#include "ToolProfile.h"
 #include "ToolRun.h"
 
 #include <Mime.h>
@@ -12,6 +12,7 @@
 
 #include <inttypes.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
@@ -107,8 +108,8 @@ void CompressedArchiver::StartDecompressionToTemp(StartedIntoFile& decompression
 bool CompressedArchiver::DecompressedToTemp(StartedIntoFile& decompression)
 {
 	IntoFileRun run = decompression.Finish(*this);
-	if (fSmallSwitchGiven && run.exitStatus != 0
-		&& run.complaints.FindFirst(fFormat.smallArchiveSwitch) >= 0) {
+	if (fSmallSwitchGiven && run.tool.exitStatus != 0
+		&& run.tool.errors.FindFirst(fFormat.smallArchiveSwitch) >= 0) {
 		fSmallSwitchRefused = true;
 		StartedIntoFile again;
 		StartDecompressionToTemp(again);
@@ -127,25 +128,24 @@ BString CompressedArchiver::ArchiveOperand() const
 	return BString(fArchivePath.Path());
 }
 
-bool CompressedArchiver::CompressorEndedWell(int exitStatus) const
+bool CompressedArchiver::CompressorEndedWell(const ToolOutcome& run, bool piped)
 {
-	return exitStatus == 0 || (fFormat.warningStatus != 0 && exitStatus == fFormat.warningStatus);
+	if (!piped)
+		return Judge(*this, *fFormat.profile, run, RESULT_DONE) == RESULT_DONE;
+	return Judge(*this, fFormat.profile->Tolerating(128 + SIGPIPE, "tar stopped reading"), run,
+		RESULT_DONE) == RESULT_DONE;
 }
 
 bool CompressedArchiver::CompressorSucceeded(const IntoFileRun& run, const BString& doing)
 {
-	bool succeeded = CompressorEndedWell(run.exitStatus);
-	BString text(run.complaints);
-	if (!succeeded) {
-		// The tool names the cause ("stdout: No space left on device"); this names the files,
-		// and how the run ended when the tool said nothing (a signal).
-		text << fFormat.toolName << ": failed " << doing << "\n";
-		if (run.complaints.IsEmpty())
-			text << ToolEndText(fFormat.toolName, run.exitStatus);
-	}
-	if (!text.IsEmpty())
-		ReadErrorText(*this, text);
-	return succeeded;
+	// The tool names the cause ("stdout: No space left on device"), or how it ended does (a
+	// signal); this names the files.
+	if (run.tool.started && CompressorEndedWell(run.tool))
+		return true;
+	BString text(run.problem);
+	text << fFormat.toolName << ": failed " << doing << "\n";
+	ReadErrorText(*this, text);
+	return false;
 }
 
 bool CompressedArchiver::KeepTempTarOffArchive(const char* archive)
@@ -207,7 +207,7 @@ status_t CompressedArchiver::ListSingleFile(StartedTool& listing)
 {
 	if (fFormat.singleFileListing == LISTING_FROM_FILE)
 		return ListDecompressedFile();
-	return listing.Finish(*this);
+	return listing.Finish(*this).result;
 }
 
 status_t CompressedArchiver::ListDecompressedFile()

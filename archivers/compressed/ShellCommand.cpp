@@ -56,7 +56,7 @@ void StartedIntoFile::Start(Archiver& archiver, const Arguments& arguments, cons
 	// between, one program fewer to start.
 	int file = open(output, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
 	if (file < 0) {
-		fOutcome.complaints << "cannot create " << output << ": " << strerror(errno) << "\n";
+		fOutcome.problem << "cannot create " << output << ": " << strerror(errno) << "\n";
 		return;
 	}
 	archiver.fPipeMgr.FlushArgs();
@@ -66,8 +66,7 @@ void StartedIntoFile::Start(Archiver& archiver, const Arguments& arguments, cons
 
 	ToolRun run;
 	run.errors = ERRORS_AS_TEXT;
-	run.errorText = &fOutcome.complaints;
-	run.exitStatus = &fOutcome.exitStatus;
+	run.callerJudgesEnd = true;
 	fTool.Start(archiver, run);
 	// The tool has its own copy from here on.
 	close(file);
@@ -76,7 +75,7 @@ void StartedIntoFile::Start(Archiver& archiver, const Arguments& arguments, cons
 
 IntoFileRun StartedIntoFile::Finish(Archiver& archiver)
 {
-	fTool.Finish(archiver);
+	fOutcome.tool = fTool.Finish(archiver);
 	return fOutcome;
 }
 

@@ -26,11 +26,11 @@ Arguments DecompressArguments(const char* compressor, const char* archive,
 Arguments CompressArguments(const char* compressor, long level, const char* source,
 	const char* extraSwitch = nullptr);
 
-// How a run into a file ended: its exit status (-1 when it did not start or its end is
-// unknown) and what it wrote on its error stream, or why the file could not be opened.
+// How a run into a file ended: the tool's outcome (its errors read as text, its end left to the
+// caller), or why the file could not be opened (the tool then did not start).
 struct IntoFileRun {
-	int exitStatus = -1;
-	BString complaints;
+	ToolOutcome tool;
+	BString problem;
 };
 
 // A run of the arguments with standard output written into the file at output, made or emptied

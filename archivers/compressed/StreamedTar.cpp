@@ -3,7 +3,6 @@
 #include "ArchiverAddon.h"
 #include "CompressedArchiver.h"
 #include "ShellCommand.h"
-#include "TarOutcome.h"
 #include "ToolRun.h"
 
 #include <signal.h>
@@ -54,7 +53,7 @@ const char* CompressedArchiver::TarInput() const
 	return fStreaming ? "-" : TarArchiver::TarInput();
 }
 
-status_t CompressedArchiver::RunReadingTar(const ToolRun& run)
+ToolOutcome CompressedArchiver::RunReadingTar(const ToolRun& run)
 {
 	if (!fStreaming)
 		return TarArchiver::RunReadingTar(run);
@@ -71,18 +70,14 @@ status_t CompressedArchiver::RunReadingTar(const ToolRun& run)
 	// Both stages write on the one error stream; the shell's report is cut off it, and tar's
 	// end, not the shell's, goes to the step.
 	ToolRun piped(run);
-	BString complaints;
-	int shellEnd = -1;
 	piped.errors = ERRORS_AS_TEXT;
-	piped.errorText = run.errorText != nullptr ? run.errorText : &complaints;
-	piped.exitStatus = &shellEnd;
+	piped.callerJudgesEnd = true;
 	fStreamRan = true;
-	status_t result = RunTool(*this, piped);
-	fStreamEnds = TakePipelineEnds(*piped.errorText);
-	fStreamComplained = !piped.errorText->IsEmpty();
-	if (run.exitStatus != nullptr)
-		*run.exitStatus = fStreamEnds.tar;
-	return result;
+	ToolOutcome ran = RunTool(*this, piped);
+	fStreamEnds = TakePipelineEnds(ran.errors);
+	if (ran.exitStatus >= 0)
+		ran.exitStatus = fStreamEnds.tar;
+	return ran;
 }
 
 template<typename Step>
@@ -91,22 +86,22 @@ status_t CompressedArchiver::Streamed(Step step)
 	fStreaming = true;
 	fStreamRan = false;
 	fStreamEnds = PipelineEnds();
-	fStreamComplained = false;
 	status_t result = step();
 	fStreaming = false;
 	// Checks that failed before anything ran, a cancel, a shell that never started: the
 	// decompressor's end tells nothing more.
 	if (!fStreamRan || result == RESULT_CANCELLED || result == -1)
 		return result;
-	int end = fStreamEnds.decompressor;
-	// SIGPIPE: tar stopped reading, and its end has judged the run.
-	if (CompressorEndedWell(end) || end == 128 + SIGPIPE)
+	// The decompressor's complaints came on the pipeline's error stream with tar's, and were
+	// read with them: here its end is judged.
+	ToolOutcome stage;
+	stage.started = true;
+	stage.exitStatus = fStreamEnds.decompressor;
+	if (CompressorEndedWell(stage, true))
 		return result;
 	BString text;
 	text << fFormat.toolName << ": failed decompressing " << fArchivePath.Path()
 		<< " for tar\n";
-	if (!fStreamComplained)
-		text << ToolEndText(fFormat.toolName, end);
 	ReadErrorText(*this, text);
 	// Damaged data still gives up the members before the damage, but not as a success.
 	return result == RESULT_DONE ? RESULT_ERRORS_FOUND : result;

@@ -113,7 +113,7 @@ bool ArchiveTail::Keep(const char* path, off_t firstChange)
 			fExisted = false;
 			NoteScratchFile(fPath);
 			fNoted = true;
-			return true;
+			return fKept = true;
 		}
 		return Fail("Cannot read", errno);
 	}
@@ -163,11 +163,15 @@ bool ArchiveTail::Keep(const char* path, off_t firstChange)
 	}
 	int error = errno;
 	close(fd);
-	return read ? true : Fail("Cannot keep the end of", error);
+	if (!read)
+		return Fail("Cannot keep the end of", error);
+	return fKept = true;
 }
 
 bool ArchiveTail::PutBack()
 {
+	if (!fKept)
+		return true;
 	if (!fExisted) {
 		// It was made by the change: as it was is not there.
 		if (unlink(fPath.c_str()) != 0 && errno != ENOENT)

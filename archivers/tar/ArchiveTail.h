@@ -39,8 +39,8 @@ public:
 	// absence (putting it back removes what the change made), and is noted as a scratch file
 	// meanwhile. False, with Problem() saying why, when it cannot be kept.
 	bool Keep(const char* path, off_t firstChange = -1);
-	// Puts what was kept back: the archive's length, its kept bytes and its times. False, with
-	// Problem() saying why, when that failed.
+	// Puts what was kept back: the archive's length, its kept bytes and its times; nothing
+	// where nothing was kept. False, with Problem() saying why, when that failed.
 	bool PutBack();
 
 	const std::string& Problem() const { return fProblem; }
@@ -52,6 +52,7 @@ private:
 
 	std::string fPath;
 	std::string fProblem;
+	bool fKept = false;		// Keep succeeded
 	bool fExisted = false;
 	bool fNoted = false;		// a new archive noted as scratch while it is made
 	off_t fLength = 0;

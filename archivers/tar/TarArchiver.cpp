@@ -190,16 +190,12 @@ status_t TarArchiver::Open(entry_ref* archive, BMessage*)
 	fPipeMgr.FlushArgs();
 	fPipeMgr << fTarPath << "-tv" << "-f" << TarInput();
 
-	BString complaints;
-	int exitStatus = -1;
 	ToolRun run;
 	run.parser = [this](FILE* listing) { return ReadOpen(listing); };
 	run.errors = ERRORS_AS_TEXT;
-	run.errorText = &complaints;
-	run.exitStatus = &exitStatus;
+	run.callerJudgesEnd = true;
 	// A warning (absolute or "../" names, a lone zero block) leaves the listing whole.
-	status_t result = RunReadingTar(run);
-	return TarWarningsOrFailure(*this, result, complaints, exitStatus);
+	return JudgeTarReading(*this, RunReadingTar(run));
 }
 
 const char* TarArchiver::TarInput() const
@@ -207,7 +203,7 @@ const char* TarArchiver::TarInput() const
 	return fArchivePath.Path();
 }
 
-status_t TarArchiver::RunReadingTar(const ToolRun& run)
+ToolOutcome TarArchiver::RunReadingTar(const ToolRun& run)
 {
 	return RunTool(*this, run);
 }

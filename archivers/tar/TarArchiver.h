@@ -12,6 +12,7 @@
 #include <vector>
 
 struct TarBlock;
+struct ToolOutcome;
 struct ToolRun;
 
 class TarArchiver : public Archiver {
@@ -49,6 +50,9 @@ public:
 	// The names tar would store for files, relative to folder.
 	status_t NamesToStore(const char* folder, const BMessage* files,
 		std::set<std::string>& names);
+	// The members of the archive that adding files replaces, as "path" strings: the names tar
+	// would store that the archive holds already (none when there is no archive yet).
+	status_t MembersReplaced(const char* folder, const BMessage* files, BMessage& replaced);
 	// tar --delete of the request's members in archive (only those named, without what lies
 	// below a folder, unless recursive), judged as a change is.
 	status_t RunDelete(const char* archive, const BMessage* request, bool recursive,
@@ -56,10 +60,16 @@ public:
 	// tar -r of the files into archive, judged as a change is.
 	status_t RunAppend(const char* archive, const char* folder, BMessage* files,
 		BMessage* added, BMessenger* progress, volatile bool* cancel);
-	// Whether the archive is a temporary tar of the host's own (a compressed add-on's), which
-	// tar may change in place whatever becomes of the run: the user's archive is only replaced
-	// once it is recompressed.
-	bool WorksOnItsOwnTar() const;
+	// The replaced members deleted from archive, then the files appended: after an add each
+	// name is there once.
+	status_t ReplaceMembers(const char* archive, const BMessage& replaced, const char* folder,
+		BMessage* files, BMessage* added, BMessenger* progress, volatile bool* cancel);
+	// The tar step of an add to a tar of the host's own (a compressed add-on's temporary tar)
+	// at fArchivePath, which tar changes in place whatever becomes of the run: the user's
+	// archive is only replaced once it is recompressed. No checks, no lock: the change that
+	// holds the step has them.
+	status_t AddInPlace(const char* folder, BMessage* files, BMessage* added,
+		BMessenger* progress, volatile bool* cancel);
 
 	// A member that is no file, folder or link: a device node or a FIFO, as the last listing
 	// showed it. Extract leaves out what must not appear in a destination.
@@ -79,10 +89,10 @@ public:
 protected:
 	// What the reading steps (the listing, the extraction) give tar after "-f", and how they
 	// run the tar command line they built in fPipeMgr: the archive itself and RunTool here. A
-	// derived class may hand tar the archive through a pipe instead ("-f -"); the run's
-	// exitStatus is then still tar's own end.
+	// derived class may hand tar the archive through a pipe instead ("-f -"); the outcome's
+	// exitStatus is then still tar's own end, and its errors tar's complaints.
 	virtual const char* TarInput() const;
-	virtual status_t RunReadingTar(const ToolRun& run);
+	virtual ToolOutcome RunReadingTar(const ToolRun& run);
 };
 
 #endif

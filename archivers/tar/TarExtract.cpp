@@ -26,19 +26,15 @@ status_t TarArchiver::Extract(entry_ref* destination, BMessage* request, BMessen
 	BString skipped = ExcludeSpecialMembers(request);
 	AppendTarOperands(fPipeMgr, request);
 
-	BString complaints;
-	int exitStatus = -1;
 	ToolRun run;
 	if (progress != nullptr)
 		run.parser = [=](FILE* output) { return ReadExtract(output, progress, cancel); };
 	else
 		run.runToEnd = true;
 	run.errors = ERRORS_AS_TEXT;
-	run.errorText = &complaints;
-	run.exitStatus = &exitStatus;
+	run.callerJudgesEnd = true;
 	run.flushAfter = true;
-	status_t result = RunReadingTar(run);
-	result = TarWarningsOrFailure(*this, result, complaints, exitStatus);
+	status_t result = JudgeTarReading(*this, RunReadingTar(run));
 	// Said, not failed: the rest of the archive is there.
 	if (!skipped.IsEmpty() && result != RESULT_CANCELLED && result != -1)
 		ReadErrorText(*this, skipped);

@@ -1,4 +1,4 @@
-// Creating, appending to and deleting from an archive.
+// Creating, appending to and deleting from an archive, each a change through ArchiveChange.
 //
 // tar changes an archive in place. An append writes past the archive's members only: what it
 // may write is kept first (ArchiveTail) and put back when the change fails, is cancelled, or the
@@ -7,14 +7,13 @@
 // killed in the middle of it (SIGKILL, which nothing undoes) would leave the archive damaged, so
 // a change that deletes works on a copy of the archive, which takes its place once complete. A
 // file that is already a member is replaced: its old members go before tar appends the new
-// ones, in the same change.
+// ones, in the same change, on a copy.
 #include "TarArchiver.h"
 
-#include "ArchiveLock.h"
+#include "ArchiveChange.h"
 #include "ArchiveTail.h"
 #include "ArchiverAddon.h"
 #include "Progress.h"
-#include "ReplacementFile.h"
 #include "Requests.h"
 #include "TarBlocks.h"
 #include "TarLines.h"
@@ -22,8 +21,6 @@
 #include "TarOutcome.h"
 #include "ToolRun.h"
 #include "WorkCopy.h"
-
-#include <string.h>
 
 #include <functional>
 #include <set>
@@ -39,13 +36,8 @@ status_t TailProblem(Archiver& archiver, const ArchiveTail& tail)
 	return ReadErrorText(archiver, text);
 }
 
-int32 CountPaths(const BMessage* message)
-{
-	return (int32)PathStrings(message).size();
-}
-
-// The result of a change that did not go through: the archive is put back as it was.
-status_t Undo(Archiver& archiver, ArchiveTail& tail, status_t result)
+// The undo of a change in place that did not go through: the archive is put back as it was.
+status_t PutBack(Archiver& archiver, ArchiveTail& tail, status_t result)
 {
 	if (!tail.PutBack()) {
 		TailProblem(archiver, tail);
@@ -55,9 +47,15 @@ status_t Undo(Archiver& archiver, ArchiveTail& tail, status_t result)
 	return result;
 }
 
-WorkCopyNames tar_work_copy_names()
+WorkCopyNames TarWorkCopyNames()
 {
 	return WorkCopyNames::AfterArchive("tar", "archive.tar");
+}
+
+std::string Unescaped(std::string name)
+{
+	name.resize(TarUnescape(&name[0]));
+	return name;
 }
 
 }	// namespace
@@ -78,17 +76,9 @@ static status_t RunReading(Archiver& archiver, const std::function<void(FILE*)>&
 		return RESULT_DONE;
 	};
 	run.errors = ERRORS_NOT_READ;
-	int ignored = -1;
-	run.exitStatus = &ignored;
+	run.callerJudgesEnd = true;
 	run.flushAfter = true;
-	return RunTool(archiver, run);
-}
-
-bool TarArchiver::WorksOnItsOwnTar() const
-{
-	std::string own = std::string(TempDirectoryPath()) + "/";
-	const char* path = fArchivePath.Path();
-	return path != nullptr && strncmp(path, own.c_str(), own.size()) == 0;
+	return RunTool(archiver, run).result;
 }
 
 status_t TarArchiver::ListBlocks(std::vector<TarBlock>& members, const BMessage* names,
@@ -121,6 +111,33 @@ status_t TarArchiver::NamesToStore(const char* folder, const BMessage* files,
 	});
 }
 
+status_t TarArchiver::MembersReplaced(const char* folder, const BMessage* files,
+	BMessage& replaced)
+{
+	if (!BEntry(fArchivePath.Path(), true).Exists())
+		return RESULT_DONE;
+	std::set<std::string> names;
+	status_t result = NamesToStore(folder, files, names);
+	if (result != RESULT_DONE || names.empty())
+		return result;
+	BMessage stored('list');
+	size_t space = 0;
+	for (const std::string& name : names) {
+		std::string plain = Unescaped(name);
+		stored.AddString("path", plain.c_str());
+		space += 2 * plain.size() + 1 + sizeof(char*);
+	}
+	// tar finds the ones it holds, unless they are too many to name: then it lists all.
+	bool named = space + 4096 < PipeMgr::ArgumentSpace();
+	std::vector<TarBlock> members;
+	result = ListBlocks(members, named ? &stored : nullptr, false);
+	for (const TarBlock& member : members) {
+		if (names.count(member.name) != 0)
+			replaced.AddString("path", Unescaped(member.name).c_str());
+	}
+	return result;
+}
+
 status_t TarArchiver::RunDelete(const char* archive, const BMessage* request, bool recursive,
 	char*& report, BMessenger* progress, volatile bool* cancel)
 {
@@ -131,15 +148,13 @@ status_t TarArchiver::RunDelete(const char* archive, const BMessage* request, bo
 	fPipeMgr << "-pv" << "-f" << archive << "--delete";
 	AppendTarOperands(fPipeMgr, request);
 
-	int exitStatus = -1;
 	ToolRun run;
 	run.parser = [&](FILE* output) { return ReadDelete(output, report, progress, cancel); };
-	run.errors = ERRORS_READ_ERR_STREAM;
-	run.exitStatus = &exitStatus;
+	run.errors = ERRORS_AS_TEXT;
+	run.callerJudgesEnd = true;
 	run.flushAfter = true;
-	status_t result = RunTool(*this, run);
 	// tar --delete on a damaged archive can die without a word, its work half done.
-	return CheckToolEnd(*this, result, "tar", exitStatus);
+	return JudgeTarChange(*this, RunTool(*this, run));
 }
 
 status_t TarArchiver::RunAppend(const char* archive, const char* folder, BMessage* files,
@@ -151,99 +166,66 @@ status_t TarArchiver::RunAppend(const char* archive, const char* folder, BMessag
 	if (folder != nullptr)
 		fPipeMgr.SetWorkingDirectory(folder);
 
-	BString complaints;
-	int exitStatus = -1;
 	ToolRun run;
 	run.parser = [=](FILE* output) { return ReadAdd(output, added, progress, cancel); };
 	run.errors = ERRORS_AS_TEXT;
-	run.errorText = &complaints;
-	run.exitStatus = &exitStatus;
+	run.callerJudgesEnd = true;
 	run.flushAfter = true;
-	status_t result = RunTool(*this, run);
 	// "Removing leading `/' from member names" is a warning; the member is stored.
-	return TarChangeEnd(*this, result, complaints, exitStatus);
+	return JudgeTarChange(*this, RunTool(*this, run));
+}
+
+status_t TarArchiver::ReplaceMembers(const char* archive, const BMessage& replaced,
+	const char* folder, BMessage* files, BMessage* added, BMessenger* progress,
+	volatile bool* cancel)
+{
+	status_t result = RESULT_DONE;
+	if (!replaced.IsEmpty()) {
+		char* none = nullptr;
+		result = RunDelete(archive, &replaced, false, none, nullptr, nullptr);
+	}
+	return result == RESULT_DONE
+		? RunAppend(archive, folder, files, added, progress, cancel) : result;
+}
+
+status_t TarArchiver::AddInPlace(const char* folder, BMessage* files, BMessage* added,
+	BMessenger* progress, volatile bool* cancel)
+{
+	BMessage replaced('list');
+	status_t result = MembersReplaced(folder, files, replaced);
+	return result == RESULT_DONE ? ReplaceMembers(fArchivePath.Path(), replaced, folder, files,
+		added, progress, cancel) : result;
 }
 
 status_t TarArchiver::Add(bool creating, const char* folder, BMessage* files, BMessage* added,
 	BMessenger* progress, volatile bool* cancel)
 {
-	status_t checked = CheckAdd(*this, creating, files);
-	if (checked != RESULT_DONE)
-		return checked;
-	ArchiveLock lock(*this, cancel);
-	if (lock.Result() != RESULT_DONE)
-		return lock.Result();
-
-	int32 addedBefore = CountPaths(added);
-	// The members that the files replace: the names tar would store that the archive holds.
-	BMessage replaced('list');
-	off_t firstChange = -1;
-	if (BEntry(fArchivePath.Path(), true).Exists()) {
-		std::set<std::string> names;
-		status_t started = NamesToStore(folder, files, names);
-		BMessage stored('list');
-		size_t space = 0;
-		for (const std::string& name : names) {
-			std::string plain = name;
-			plain.resize(TarUnescape(&plain[0]));
-			stored.AddString("path", plain.c_str());
-			space += 2 * plain.size() + 1 + sizeof(char*);
-		}
-		// tar finds the ones it holds, unless they are too many to name: then it lists all.
-		bool named = space + 4096 < PipeMgr::ArgumentSpace();
-		std::vector<TarBlock> members;
-		if (started == RESULT_DONE && !names.empty())
-			started = ListBlocks(members, named ? &stored : nullptr, false);
-		if (started != RESULT_DONE)
-			return started;
-		std::vector<TarBlock> held;
-		for (const TarBlock& member : members) {
-			if (names.count(member.name) == 0)
-				continue;
-			held.push_back(member);
-			std::string plain = member.name;
-			plain.resize(TarUnescape(&plain[0]));
-			replaced.AddString("path", plain.c_str());
-		}
-		firstChange = FirstHeaderAt(held);
-	}
-
-	// Nothing was added after all: the paths this run handed over go again.
-	auto forget_added = [&]() {
-		for (int32 index = CountPaths(added); index > addedBefore; index--)
-			added->RemoveData("path", index - 1);
-	};
-	if (!replaced.IsEmpty() && !WorksOnItsOwnTar()) {
-		WorkCopy work(fArchivePath.Path(), tar_work_copy_names());
-		if (work.InitCheck() != B_OK || !work.RequireArchive())
-			return work.Failure(*this);
-		char* none = nullptr;
-		status_t result = RunDelete(work.Path(), &replaced, false, none, nullptr, nullptr);
-		if (result == RESULT_DONE)
-			result = RunAppend(work.Path(), folder, files, added, progress, cancel);
-		result = work.Finish(*this, result, cancel);
-		if (result != RESULT_DONE)
-			forget_added();
-		return result;
-	}
-
+	ArchiveChange change(*this, cancel, added);
 	ArchiveTail tail;
-	if (!tail.Keep(fArchivePath.Path(), firstChange))
-		return TailProblem(*this, tail);
+	if (change.BeginInPlace(CheckAdd(*this, creating, files), [&](status_t result) {
+			return PutBack(*this, tail, result);
+		}) != RESULT_DONE)
+		return change.Result();
 
-	status_t result = RESULT_DONE;
+	BMessage replaced('list');
+	status_t result = MembersReplaced(folder, files, replaced);
+	if (result != RESULT_DONE)
+		return change.Finish(result);
 	if (!replaced.IsEmpty()) {
-		char* none = nullptr;
-		result = RunDelete(fArchivePath.Path(), &replaced, false, none, nullptr, nullptr);
+		// The deletion goes to a copy, in a change of its own that ends this one: it holds
+		// the archive's lock once more (counted, never waited for).
+		ArchiveChange onCopy(*this, cancel, added);
+		if (onCopy.Begin(RESULT_DONE, TarWorkCopyNames(), ArchiveChange::kExisting)
+				!= RESULT_DONE)
+			return onCopy.Result();
+		return onCopy.Finish(ReplaceMembers(onCopy.Path(), replaced, folder, files,
+			onCopy.Reported(), progress, cancel));
 	}
-	if (result == RESULT_DONE)
-		result = RunAppend(fArchivePath.Path(), folder, files, added, progress, cancel);
-	if (result == RESULT_DONE && !MayCommit(cancel))
-		result = RESULT_CANCELLED;
-	if (result == RESULT_DONE)
-		return result;
-	forget_added();
-	return Undo(*this, tail, result);
+
+	if (!tail.Keep(change.Path()))
+		return change.Finish(TailProblem(*this, tail));
+	return change.Finish(RunAppend(change.Path(), folder, files, change.Reported(), progress,
+		cancel));
 }
 
 status_t TarArchiver::ReadAdd(FILE* output, BMessage* added, BMessenger* progress,
@@ -265,43 +247,14 @@ status_t TarArchiver::ReadAdd(FILE* output, BMessage* added, BMessenger* progres
 status_t TarArchiver::Delete(char*& report, BMessage* request, BMessenger* progress,
 	volatile bool* cancel)
 {
-	status_t checked = CheckDelete(*this, request, report);
-	if (checked != RESULT_DONE)
-		return checked;
-	ArchiveLock lock(*this, cancel);
-	if (lock.Result() != RESULT_DONE)
-		return lock.Result();
-
-	if (!WorksOnItsOwnTar()) {
-		WorkCopy work(fArchivePath.Path(), tar_work_copy_names());
-		if (work.InitCheck() != B_OK || !work.RequireArchive())
-			return work.Failure(*this);
-		status_t result = RunDelete(work.Path(), request, true, report, progress, cancel);
-		if (result == -1)
-			report = nullptr;
-		return work.Finish(*this, result, cancel);
-	}
-
-	// tar moves every member after the first one deleted: from there on the archive is kept.
-	off_t firstChange = -1;
-	if (request != nullptr && !PathStrings(request).empty()) {
-		std::vector<TarBlock> members;
-		status_t listed = ListBlocks(members, request, true);
-		if (listed != RESULT_DONE) {
-			if (listed == -1)
-				report = nullptr;
-			return listed;
-		}
-		firstChange = FirstHeaderAt(members);
-	}
-	ArchiveTail tail;
-	if (!tail.Keep(fArchivePath.Path(), firstChange))
-		return TailProblem(*this, tail);
-
-	status_t result = RunDelete(fArchivePath.Path(), request, true, report, progress, cancel);
+	ArchiveChange change(*this, cancel);
+	if (change.Begin(CheckDelete(*this, request, report), TarWorkCopyNames(),
+			ArchiveChange::kExisting) != RESULT_DONE)
+		return change.Result();
+	status_t result = RunDelete(change.Path(), request, true, report, progress, cancel);
 	if (result == -1)
 		report = nullptr;
-	return result == RESULT_DONE ? result : Undo(*this, tail, result);
+	return change.Finish(result);
 }
 
 status_t TarArchiver::ReadDelete(FILE* output, char*&, BMessenger*, volatile bool*)

@@ -1,85 +1,78 @@
 #include "TarOutcome.h"
 
-#include "ArchiverAddon.h"
 #include "ToolRun.h"
 
 #include <string.h>
 
-#include <string>
-
 namespace {
 
-const char* const kTarFailed = "Exiting with failure status due to previous errors";
-const char* const kTarGaveUp = "Error is not recoverable: exiting now";
-const char* const kTarRemovedLeading = ": Removing leading `";
-
-// Whether every line of the text is one of tar's warnings about names it stores changed.
-bool OnlyNameWarnings(const BString& complaints)
+// The lines of errors that the profile tolerates, each with its line end.
+BString ToleratedLines(const ToolProfile& profile, const BString& errors)
 {
-	const char* line = complaints.String();
-	while (*line != '\0') {
-		const char* end = strchr(line, '\n');
-		size_t length = end != nullptr ? (size_t)(end - line) : strlen(line);
-		std::string text(line, length);
-		if (text.find_first_not_of(" \t\r") != std::string::npos
-			&& text.find(kTarRemovedLeading) == std::string::npos)
-			return false;
-		line += length;
-		if (*line == '\n')
-			line++;
+	BString tolerated;
+	const char* text = errors.String();
+	while (*text != '\0') {
+		const char* end = strchr(text, '\n');
+		int32 length = end != nullptr ? (int32)(end - text) : (int32)strlen(text);
+		BString line(text, length);
+		line << "\n";
+		if (ComplaintsOf(profile, line).IsEmpty() && BString(line).Trim().Length() > 0)
+			tolerated << line;
+		text += end != nullptr ? length + 1 : length;
 	}
-	return true;
+	return tolerated;
 }
 
 }	// namespace
 
-BString ToolEndText(const char* tool, int exitStatus)
+const ToolProfile kTarReadingProfile = {
+	"tar",
+	{
+		{0, 0, END_DONE, "success"},
+		{1, 1, END_WARNING, "some files differ"},
+		{2, 2, END_FAILURE, "fatal error", "Exiting with failure status due to previous errors"},
+		{2, 2, END_FAILURE, "fatal error", "Error is not recoverable: exiting now"},
+		// Without its closing line tar read on: its lines tell what it could not.
+		{1, 128, END_WARNING, "an error tar's own lines judge"},
+	},
+	ERRORS_KEPT,
+	{},
+	{},
+	{},
+	{},
+	nullptr,
+	false,
+	true,
+};
+
+const ToolProfile kTarChangeProfile = {
+	"tar",
+	{
+		{0, 0, END_DONE, "success"},
+		// For an append: a file changed while tar read it, as tar said.
+		{1, 1, END_WARNING, "some files differ", ": file changed as we read it"},
+		{1, 1, END_FAILURE, "some files differ"},
+		{2, 2, END_FAILURE, "fatal error"},
+	},
+	COMPLAINTS_ON_ERRORS,
+	{{nullptr, ": Removing leading `"}, {nullptr, ": file changed as we read it"}},
+	{},
+	{},
+	{},
+	nullptr,
+	false,
+	true,
+};
+
+status_t JudgeTarReading(Archiver& archiver, const ToolOutcome& run)
 {
-	BString text;
-	if (exitStatus == 0)
-		return text;
-	text << tool << ": ";
-	if (exitStatus < 0)
-		text << "its end was not seen";
-	else if (exitStatus > 128)
-		text << "killed by signal " << exitStatus - 128;
-	else
-		text << "ended with status " << exitStatus;
-	return text << "\n";
+	return Judge(archiver, kTarReadingProfile, run, run.result);
 }
 
-status_t CheckToolEnd(Archiver& archiver, status_t result, const char* tool, int exitStatus)
+status_t JudgeTarChange(Archiver& archiver, const ToolOutcome& run)
 {
-	if (result != RESULT_DONE || exitStatus == 0)
-		return result;
-	ReadErrorText(archiver, ToolEndText(tool, exitStatus));
-	return RESULT_ERRORS_FOUND;
-}
-
-status_t TarWarningsOrFailure(Archiver& archiver, status_t result, const BString& complaints,
-	int exitStatus)
-{
-	if (result != RESULT_DONE)
-		return result;
-	bool failed = complaints.FindFirst(kTarFailed) >= 0 || complaints.FindFirst(kTarGaveUp) >= 0;
-	if (!complaints.IsEmpty())
-		ReadErrorText(archiver, complaints);
-	if (failed)
-		return RESULT_ERRORS_FOUND;
-	// Without such a line only a death by signal, or an end never seen, says the run failed.
-	bool silentFailure = exitStatus < 0 || exitStatus > 128;
-	return silentFailure ? CheckToolEnd(archiver, result, "tar", exitStatus) : result;
-}
-
-status_t TarChangeEnd(Archiver& archiver, status_t result, const BString& complaints,
-	int exitStatus)
-{
-	if (result != RESULT_DONE)
-		return result;
-	if (!complaints.IsEmpty()) {
-		status_t read = ReadErrorText(archiver, complaints);
-		if (!OnlyNameWarnings(complaints))
-			return read;
-	}
-	return CheckToolEnd(archiver, result, "tar", exitStatus);
+	// What the profile tolerates is a warning, whose text is kept.
+	if (!run.cancelled)
+		ReadErrorText(archiver, ToleratedLines(kTarChangeProfile, run.errors));
+	return Judge(archiver, kTarChangeProfile, run, run.result);
 }

@@ -1,30 +1,30 @@
-// What a tool's exit says where its text says nothing: a run that did not end with status 0
-// (a fatal status, a signal, or an end that was never seen) is no success.
+// How tar's runs ended, read by Judge: tar's manual (RETURN VALUE) gives 0 for success, 1 for
+// "some files differ" (for an append: a file changed while tar read it, the archive holding what
+// it read), 2 for a fatal error; a program tar ran passes its own status on.
 #ifndef _TAR_OUTCOME_H
 #define _TAR_OUTCOME_H
 
+#include "ToolProfile.h"
+
 #include <Archiver.h>
 
-// "tar: ended with status 2", "tar: killed by signal 9", "tar: its end was not seen", with a
-// line end; empty for status 0.
-BString ToolEndText(const char* tool, int exitStatus);
+// The reading runs (-t, -x). tar warns on its error stream without failing (a leading "/" or
+// "../" removed, a lone zero block, an unknown pax keyword) and closes every failed run with a
+// line saying so: all it says is kept in the error text, and a fatal status fails the run
+// where that line stands, or where it died by a signal or was never seen to end.
+extern const ToolProfile kTarReadingProfile;
 
-// result unless it is RESULT_DONE and the run did not end with status 0: then
-// RESULT_ERRORS_FOUND, with the way it ended added to the archiver's error text.
-status_t CheckToolEnd(Archiver& archiver, status_t result, const char* tool, int exitStatus);
+// The changes (-r, --delete), which must not pass a complaint as success: tar's warnings about
+// the names it stores ("Removing leading `/' from member names", from hard link targets too,
+// and "../") and the files that changed while it read them are kept in the error text without
+// failing; any other line, or an end other than these, fails.
+extern const ToolProfile kTarChangeProfile;
 
-// For tar, which warns on its error stream without failing (a leading "/" or "../" removed, a
-// lone zero block, an unknown pax keyword) and ends every failed run with a line saying so: a
-// run with such a line, killed by a signal or never seen to end is RESULT_ERRORS_FOUND; a sound
-// run's warnings are kept in the error text and the result stays. All tar said is error text.
-status_t TarWarningsOrFailure(Archiver& archiver, status_t result, const BString& complaints,
-	int exitStatus);
+// The run judged with kTarReadingProfile, its parser's result for what its text said.
+status_t JudgeTarReading(Archiver& archiver, const ToolOutcome& run);
 
-// For a change (tar -r, tar --delete), which must not pass a complaint as success: lines that
-// are tar's known warnings ("Removing leading `/' from member names", from hard link targets
-// too, and "../") are kept in the error text without failing; any other line, or an end other
-// than status 0, is RESULT_ERRORS_FOUND.
-status_t TarChangeEnd(Archiver& archiver, status_t result, const BString& complaints,
-	int exitStatus);
+// The run judged with kTarChangeProfile: its warnings go to the error text first, where the
+// profile tolerates them as no complaint.
+status_t JudgeTarChange(Archiver& archiver, const ToolOutcome& run);
 
 #endif

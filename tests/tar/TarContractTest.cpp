@@ -524,6 +524,54 @@ TEST_F(TarContractTest, SilentFatalEndsOfAChangeFail)
 	EXPECT_EQ(RESULT_ERRORS_FOUND, OpenWith("exit 137"));
 }
 
+// An add's end read as tar's manual gives it: exit 1 after tar said a file changed as it read
+// it is its warning (the change stands, the text is kept); any other line, status or signal
+// fails it, with a line saying how tar ended where tar said nothing.
+TEST_F(TarContractTest, AnAddsEndIsReadFromTarsStatus)
+{
+	OpenEmpty();
+	WriteFile(fDir / "a", "a");
+	BMessage files = PathsMessage({"a"});
+	struct Case {
+		const char* script;
+		status_t result;
+		const char* text;	// in the error text
+	} cases[] = {
+		{"out a\nerr tar: a: file changed as we read it\nexit 1", RESULT_DONE,
+			"tar: a: file changed as we read it\n"},
+		{"out a\nexit 1", RESULT_ERRORS_FOUND, "tar: exit status 1: some files differ\n"},
+		{"out a\nerr tar: a: file changed as we read it\n"
+			"err tar: b: Cannot stat: No such file or directory\nexit 2", RESULT_ERRORS_FOUND,
+			"tar: b: Cannot stat: No such file or directory\n"},
+		{"out a\nexit 2", RESULT_ERRORS_FOUND, "tar: exit status 2: fatal error\n"},
+		{"out a\nexit 3", RESULT_ERRORS_FOUND, "tar: exit status 3\n"},
+		{"out a\nexit 137", RESULT_ERRORS_FOUND, "tar: killed by signal 9\n"},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.script);
+		fStandIn.Script("tar", c.script);
+		fAddon->ClearErrorText();
+		BMessage added('addd');
+		EXPECT_EQ(c.result, fAddon->Add(false, fDir.Path().c_str(), &files, &added, nullptr,
+			nullptr));
+		EXPECT_NE(std::string::npos, std::string(fAddon->ErrorText()).find(c.text))
+			<< fAddon->ErrorText();
+		EXPECT_EQ(c.result == RESULT_DONE ? Strings{"a"} : Strings(), StringsOf(added));
+	}
+}
+
+// An add whose first run cannot start leaves the archive as it was: nothing was kept to be
+// put back, and nothing is.
+TEST_F(TarContractTest, AnAddThatCannotStartLeavesTheArchive)
+{
+	OpenEmpty();
+	WriteFile(fArchive, std::string(2048, 'x'));
+	unlink(Tar().c_str());
+	BMessage files = PathsMessage({"a"});
+	EXPECT_EQ(-1, fAddon->Add(false, nullptr, &files, nullptr, nullptr, nullptr));
+	EXPECT_EQ(std::string(2048, 'x'), ReadFile(fArchive));
+}
+
 TEST_F(TarContractTest, ToolThatCannotStart)
 {
 	OpenEmpty();

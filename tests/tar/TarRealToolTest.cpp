@@ -8,8 +8,10 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -533,6 +535,33 @@ TEST_F(TarRealToolTest, AnAbsolutePathIsAddedWithTarsWarning)
 		<< fAddon->ErrorText();
 	OpenArchive(created);
 	EXPECT_EQ((Strings{fSource.substr(1) + "/d/inner"}), ListingNames(fAddon.Get()));
+}
+
+// A change that went through stamps the archive's file type where it has none; a type it has,
+// whichever program wrote it, stays.
+TEST_F(TarRealToolTest, AChangeStampsTheFileTypeWhereNoneIsSet)
+{
+	KeepWorkingDirectory keep;
+	std::string created = fDir / "typed.tar";
+	BPath path(created.c_str());
+	BMessage files = PathsMessage({"a b"});
+	ASSERT_EQ(RESULT_DONE, fAddon->Create(&path, fSource.c_str(), &files, nullptr, nullptr,
+		nullptr)) << fAddon->ErrorText();
+	char type[64] = {};
+	ASSERT_LT(0, getxattr(created.c_str(), "user.mime_type", type, sizeof(type) - 1));
+	EXPECT_STREQ("application/tar", type);
+
+	ASSERT_EQ(0, setxattr(created.c_str(), "user.mime_type", "application/x-test", 18, 0));
+	BMessage more = PathsMessage({"*"});
+	BMessage request = PathsMessage({"a b"});
+	char* report = nullptr;
+	ASSERT_EQ(RESULT_DONE, fAddon->Add(false, fSource.c_str(), &more, nullptr, nullptr,
+		nullptr)) << fAddon->ErrorText();
+	ASSERT_EQ(RESULT_DONE, fAddon->Delete(report, &request, nullptr, nullptr))
+		<< fAddon->ErrorText();
+	memset(type, 0, sizeof(type));
+	EXPECT_EQ(18, getxattr(created.c_str(), "user.mime_type", type, sizeof(type) - 1));
+	EXPECT_STREQ("application/x-test", type);
 }
 
 // A folder of many large files, so that tar is still at work when the cancel comes.
