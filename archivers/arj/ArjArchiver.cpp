@@ -6,7 +6,6 @@
 
 #include "FileSystem.h"
 #include "ArchiverAddon.h"
-#include "MimeStamp.h"
 #include "Requests.h"
 #include "ToolProfile.h"
 #include "ToolRun.h"
@@ -101,6 +100,12 @@ bool ArjArchiver::InVolumeSet() const
 	return fArchivePath.Path() != nullptr && ArjVolumeNames(fArchivePath.Path()).InSet();
 }
 
+void ArjArchiver::StartArjCommand(const char* command)
+{
+	fPipeMgr.FlushArgs();
+	fPipeMgr << fArjPath << command;
+}
+
 BString ArjArchiver::ArjOperand() const
 {
 	const char* path = fArchivePath.Path() != nullptr ? fArchivePath.Path() : "";
@@ -143,11 +148,6 @@ void ArjArchiver::AppendPassword(bool garbling)
 	for (int i = garbling ? 3 : 2; i > 0; i--)
 		input << password << "\n";
 	fPipeMgr.SetStandardInput(input.String());
-}
-
-void ArjArchiver::SetMimeType()
-{
-	StampMimeType(*this);
 }
 
 namespace {
@@ -220,8 +220,7 @@ status_t ArjArchiver::Open(entry_ref* archive, BMessage* request)
 	status_t first = CheckFirstVolume();
 	if (first != RESULT_DONE)
 		return first;
-	fPipeMgr.FlushArgs();
-	fPipeMgr << fArjPath << "v";
+	StartArjCommand("v");
 	// A set is listed across its volumes, each member once.
 	bool volumes = InVolumeSet();
 	if (volumes)
@@ -269,8 +268,8 @@ status_t ArjArchiver::MarkBlankFolders(const ArjListed& listed)
 	}
 	if (unknown) {
 		// An empty one only arj can tell from an empty file.
-		fPipeMgr.FlushArgs();
-		fPipeMgr << fArjPath << "v" << "-hbdu";
+		StartArjCommand("v");
+		fPipeMgr << "-hbdu";
 		if (InVolumeSet())
 			fPipeMgr << "-v" << "-y";
 		fPipeMgr << ArjOperand();
@@ -385,8 +384,5 @@ status_t ArjArchiver::ReadListing(FILE* listing, ArjListed& listed)
 status_t ArjArchiver::Create(BPath* archive, const char* folder, BMessage* files,
 	BMessage* added, BMessenger* progress, volatile bool* cancel)
 {
-	status_t result = CreateByAdding(*this, archive, folder, files, added, progress, cancel);
-	if (result == RESULT_DONE)
-		SetMimeType();
-	return result;
+	return CreateByAdding(*this, archive, folder, files, added, progress, cancel);
 }

@@ -44,7 +44,6 @@ public:
 	status_t ReadTest(FILE* output, char*& report, BMessenger* progress, volatile bool* cancel);
 	status_t ReadAdd(FILE* output, BMessage* added, BMessenger* progress, volatile bool* cancel);
 	status_t ReadDelete(FILE* output, char*& report, BMessenger* progress, volatile bool* cancel);
-	void SetMimeType();
 
 	char fArjPath[1024];
 
@@ -55,6 +54,8 @@ private:
 	// folders: those that hold other members, and those "arj v -hbdu" names.
 	status_t MarkBlankFolders(const ArjListed& listed);
 
+	// A new argument list: arj and its command, with the environment every run of it gets.
+	void StartArjCommand(const char* command);
 	// The archive as arj's operand: for a volume set, its first volume.
 	BString ArjOperand() const;
 	// The archive is one volume of a multiple-volume set.
@@ -89,7 +90,10 @@ private:
 	status_t DeleteFromWorkCopy(class WorkCopy& work, const std::vector<std::string>& names,
 		BMessenger* progress, volatile bool* cancel, bool wholeRequest,
 		char** report = nullptr);
-	// Puts the volumes arj made of the work copy in their places, the first one last.
+	// RESULT_DONE, or a failure when a file beside the archive has a later volume's name.
+	status_t CheckVolumeNamesFree();
+	// Puts the volumes arj made of the work copy in their places, the first one last: the
+	// change's placing.
 	status_t CommitVolumes(class WorkCopy& work, volatile bool* cancel);
 
 	// One run of arj on a work copy: its parser's verdict, the error stream's and the exit

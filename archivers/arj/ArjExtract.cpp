@@ -58,8 +58,7 @@ status_t ArjArchiver::FindLeavingMembers(std::vector<std::string>& leaving, vola
 		leaving.insert(leaving.end(), fListedLeaving.begin(), fListedLeaving.end());
 		return RESULT_DONE;
 	}
-	fPipeMgr.FlushArgs();
-	fPipeMgr << fArjPath << "v";
+	StartArjCommand("v");
 	// The volumes the extraction goes on into are listed too.
 	if (volumes)
 		fPipeMgr << "-v" << "-y";
@@ -84,8 +83,8 @@ status_t ArjArchiver::FindLeavingMembers(std::vector<std::string>& leaving, vola
 void ArjArchiver::CollectExtraction(const char* destination, const char* overwrite,
 	const std::vector<std::string>& members, const std::vector<std::string>& excluded)
 {
-	fPipeMgr.FlushArgs();
-	fPipeMgr << fArjPath << "x" << "-y" << "-i";
+	StartArjCommand("x");
+	fPipeMgr << "-y" << "-i";
 	if (overwrite != nullptr)
 		fPipeMgr << overwrite;
 	// A set is read across its volumes.
@@ -204,8 +203,8 @@ status_t ArjArchiver::Test(char*& report, BMessenger* progress, volatile bool* c
 	status_t first = CheckFirstVolume();
 	if (first != RESULT_DONE)
 		return first;
-	fPipeMgr.FlushArgs();
-	fPipeMgr << fArjPath << "t" << "-i";
+	StartArjCommand("t");
+	fPipeMgr << "-i";
 	// A set is tested across its volumes.
 	if (InVolumeSet())
 		fPipeMgr << "-v" << "-y";

@@ -5,10 +5,11 @@
 #include "ArjNames.h"
 #include "ArjVolumes.h"
 
-#include "ArchiveLock.h"
+#include "ArchiveChange.h"
 #include "ArchiverAddon.h"
 #include "FileSystem.h"
 #include "Progress.h"
+#include "ReplacementFile.h"
 #include "Requests.h"
 #include "SettingsMenu.h"
 #include "ToolProfile.h"
@@ -45,13 +46,6 @@ bool replaced_apart(const std::string& name)
 	return name.find_first_of("[]\\") != std::string::npos;
 }
 
-// Puts the work copy in the archive's place once every run succeeded; a cancel or a host that
-// is leaving keeps the old archive.
-status_t commit(Archiver& archiver, WorkCopy& work, status_t result, volatile bool* cancel)
-{
-	return result == RESULT_DONE ? work.CommitFor(archiver, cancel) : result;
-}
-
 }	// namespace
 
 status_t ArjArchiver::RunOnWorkCopy(const ToolRun& run)
@@ -68,12 +62,12 @@ status_t ArjArchiver::RunOnWorkCopy(const ToolRun& run)
 status_t ArjArchiver::Add(bool creating, const char* folder, BMessage* files, BMessage* added,
 	BMessenger* progress, volatile bool* cancel)
 {
-	(void)creating;	// arj makes the archive where there is none
-	if (files == nullptr || CheckPathField(files) != RESULT_DONE)
-		return RESULT_UNKNOWN_ERROR;
-	status_t single = creating ? RESULT_DONE : CheckSingleArchive();
-	if (single != RESULT_DONE)
-		return single;
+	// arj makes the archive where there is none, also when adding: it need not be there.
+	status_t checked = CheckAdd(*this, true, files);
+	if (checked == RESULT_DONE && !creating)
+		checked = CheckSingleArchive();
+	if (checked != RESULT_DONE)
+		return checked;
 	int64 volumeSize = RequestedVolumeSize(files);
 	if (volumeSize < 0)
 		return RESULT_UNKNOWN_ERROR;
@@ -82,10 +76,6 @@ status_t ArjArchiver::Add(bool creating, const char* folder, BMessage* files, BM
 			: "arj: volumes are at least 10000 bytes\n");
 		return RESULT_ERRORS_FOUND;
 	}
-	ArchiveLock lock(*this, cancel);
-	if (lock.Result() != RESULT_DONE)
-		return lock.Result();
-
 	// arj recurses on its own only from the first folder named, and with "-r" also takes
 	// same-named files from subfolders: it gets the files themselves.
 	std::vector<std::string> paths;
@@ -95,20 +85,11 @@ status_t ArjArchiver::Add(bool creating, const char* folder, BMessage* files, BM
 		ReadErrorText(*this, "arj: no files to add\n");
 		return RESULT_ERRORS_FOUND;
 	}
-	WorkCopy work(fArchivePath.Path(), work_copy_names());
-	if (work.InitCheck() != B_OK)
-		return work.Failure(*this);
-	std::vector<std::string> volumes;
-	if (volumeSize > 0) {
-		for (size_t number = 1; number <= kLastVolume; number++) {
-			if (access(ArjVolumeTarget(fArchivePath.Path(), number).c_str(), F_OK) == 0) {
-				BString text("arj: a file of a volume's name is in the way: ");
-				text << ArjVolumeTarget(fArchivePath.Path(), number).c_str() << "\n";
-				ReadErrorText(*this, text);
-				return RESULT_ERRORS_FOUND;
-			}
-		}
-	}
+	ArchiveChange change(*this, cancel, added);
+	if (change.Begin(checked, work_copy_names(), ArchiveChange::kMayCreate) != RESULT_DONE)
+		return change.Result();
+	if (volumeSize > 0 && (checked = CheckVolumeNamesFree()) != RESULT_DONE)
+		return change.Finish(checked);
 
 	fMembersAsked = false;
 	status_t result = RESULT_DONE;
@@ -117,17 +98,17 @@ status_t ArjArchiver::Add(bool creating, const char* folder, BMessage* files, BM
 	for (const std::string& path : paths)
 		if (replaced_apart(path))
 			replaced.push_back(path);
-	if (!replaced.empty() && work.CopyExists())
-		result = DeleteFromWorkCopy(work, replaced, nullptr, cancel, false);
+	if (!replaced.empty() && change.Work().CopyExists())
+		result = DeleteFromWorkCopy(change.Work(), replaced, nullptr, cancel, false);
 	for (size_t next = 0; next < operands.size() && result == RESULT_DONE;) {
-		fPipeMgr.FlushArgs();
-		fPipeMgr << fArjPath << "a" << "-i" << ArjLevelSwitch(fSettingsMenu);
+		StartArjCommand("a");
+		fPipeMgr << "-i" << ArjLevelSwitch(fSettingsMenu);
 		if (volumeSize > 0) {
 			BString size("-v");
 			fPipeMgr << (size << volumeSize) << "-y";
 		}
 		AppendPassword(true);
-		fPipeMgr << work.Path() << "--";
+		fPipeMgr << change.Path() << "--";
 		for (size_t length = 0; next < operands.size() && length < kNamesPerRun; next++) {
 			fPipeMgr << operands[next];
 			length += operands[next].Length() + 1;
@@ -135,16 +116,30 @@ status_t ArjArchiver::Add(bool creating, const char* folder, BMessage* files, BM
 		if (folder != nullptr)
 			fPipeMgr.SetWorkingDirectory(folder);
 		ToolRun run;
-		run.parser = [&](FILE* output) { return ReadAdd(output, added, progress, cancel); };
+		run.parser = [&](FILE* output) {
+			return ReadAdd(output, change.Reported(), progress, cancel);
+		};
 		result = RunOnWorkCopy(run);
 	}
-	if (result == -1)
-		return result;
-	if (volumeSize > 0 && result == RESULT_DONE)
-		return CommitVolumes(work, cancel);
-	result = commit(*this, work, result, cancel);
-	SetMimeType();
-	return result;
+	if (volumeSize > 0)
+		return change.Finish(result, [&](WorkCopy& work) {
+			return CommitVolumes(work, cancel);
+		});
+	return change.Finish(result);
+}
+
+status_t ArjArchiver::CheckVolumeNamesFree()
+{
+	for (size_t number = 1; number <= kLastVolume; number++) {
+		std::string target = ArjVolumeTarget(fArchivePath.Path(), number);
+		if (access(target.c_str(), F_OK) == 0) {
+			BString text("arj: a file of a volume's name is in the way: ");
+			text << target.c_str() << "\n";
+			ReadErrorText(*this, text);
+			return RESULT_ERRORS_FOUND;
+		}
+	}
+	return RESULT_DONE;
 }
 
 status_t ArjArchiver::CommitVolumes(WorkCopy& work, volatile bool* cancel)
@@ -154,7 +149,7 @@ status_t ArjArchiver::CommitVolumes(WorkCopy& work, volatile bool* cancel)
 		ReadErrorText(*this, "arj: no volume was written\n");
 		return RESULT_ERRORS_FOUND;
 	}
-	if ((cancel != nullptr && *cancel) || HostIsLeaving())
+	if (!MayCommit(cancel))
 		return RESULT_CANCELLED;
 	// The later volumes first, the first one last: a set without its first volume is no
 	// archive a user would take for a whole one.
@@ -173,10 +168,8 @@ status_t ArjArchiver::CommitVolumes(WorkCopy& work, volatile bool* cancel)
 	if (result != RESULT_DONE) {
 		for (size_t undo = 1; undo < made.size(); undo++)
 			unlink(ArjVolumeTarget(fArchivePath.Path(), undo).c_str());
-		return result;
 	}
-	SetMimeType();
-	return RESULT_DONE;
+	return result;
 }
 
 status_t ArjArchiver::ReadAdd(FILE* output, BMessage* added, BMessenger* progress,
@@ -238,36 +231,26 @@ status_t ArjArchiver::Delete(char*& report, BMessage* request, BMessenger* progr
 	volatile bool* cancel)
 {
 	status_t checked = CheckDelete(*this, request, report);
-	if (checked != RESULT_DONE)
-		return checked;
-	status_t single = CheckSingleArchive();
-	if (single != RESULT_DONE)
-		return single;
-	ArchiveLock lock(*this, cancel);
-	if (lock.Result() != RESULT_DONE)
-		return lock.Result();
-	WorkCopy work(fArchivePath.Path(), work_copy_names());
-	if (work.InitCheck() != B_OK)
-		return work.Failure(*this);
+	if (checked == RESULT_DONE)
+		checked = CheckSingleArchive();
+	ArchiveChange change(*this, cancel);
+	if (change.Begin(checked, work_copy_names(), ArchiveChange::kExisting) != RESULT_DONE)
+		return change.Result();
 
 	std::vector<std::string> names = PathStrings(request);
 	fMembersAsked = !names.empty();
-	status_t result = DeleteFromWorkCopy(work, names, progress, cancel, true, &report);
+	status_t result = DeleteFromWorkCopy(change.Work(), names, progress, cancel, true, &report);
 	fMembersAsked = false;
-	if (result == -1) {
+	if (result == -1)
 		report = nullptr;
-		return result;
-	}
-	result = commit(*this, work, result, cancel);
-	SetMimeType();
-	return result;
+	return change.Finish(result);
 }
 
 status_t ArjArchiver::DeleteFromWorkCopy(WorkCopy& work, const std::vector<std::string>& names,
 	BMessenger* progress, volatile bool* cancel, bool wholeRequest, char** report)
 {
-	fPipeMgr.FlushArgs();
-	fPipeMgr << fArjPath << "d" << "-i" << "-y";
+	StartArjCommand("d");
+	fPipeMgr << "-i" << "-y";
 	// Each name matches its full path only, and never reads as a switch.
 	if (!names.empty())
 		fPipeMgr << "-p";

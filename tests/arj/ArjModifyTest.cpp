@@ -42,6 +42,20 @@ protected:
 		args[at] = "WORK";
 		return args;
 	}
+
+	// 3000 empty files of long names in folder, their names sorted: named one by one, they
+	// make about 300 KB of arguments, which go in two runs, the last name in the second.
+	Args ManyFiles(const std::string& folder) const
+	{
+		MakeDirs(folder);
+		Args names;
+		for (int i = 0; i < 3000; i++) {
+			names.push_back(std::string(100, 'n') + std::to_string(i));
+			WriteFile(folder + "/" + names.back(), "");
+		}
+		std::sort(names.begin(), names.end());
+		return names;
+	}
 };
 
 TEST_F(ArjModifyTest, AddHandsArjTheFilesThemselves)
@@ -137,6 +151,42 @@ TEST_F(ArjModifyTest, AddStatusTable)
 	EXPECT_TRUE(HiddenEntries(fDir.Path()).empty());
 }
 
+// The host hears of the added files only once they are in the archive: a run that fails, the
+// user's cancel, or a later run's failure after one that went well hands over none.
+TEST_F(ArjModifyTest, AddedPathsGoToTheHostOnlyWithTheChange)
+{
+	std::string files = fDir / "many";
+	Args names = ManyFiles(files);
+	BMessage many = PathsMessage(names);
+	BMessage one = PathsMessage({names[0]});
+	const std::string adding = "out Adding    a   100.0%\n";
+	struct Case {
+		const char* what;
+		BMessage* files;
+		std::string script;
+		bool cancelled;
+		status_t expected;
+		Args handed;
+	} cases[] = {
+		{"sound", &one, adding, false, RESULT_DONE, {"a"}},
+		{"failing exit", &one, adding + "exit 5\n", false, RESULT_ERRORS_FOUND, {}},
+		{"cancelled", &one, adding + "sleep 30000\n", true, RESULT_CANCELLED, {}},
+		{"second run fails", &many, adding + "ifarg " + names.back() + " exit 2\n", false,
+			RESULT_ERRORS_FOUND, {}},
+		{"every run sound", &many, adding, false, RESULT_DONE, {"a", "a"}},
+	};
+	for (const Case& c : cases) {
+		fStandIn.Script(c.script);
+		BMessage added;
+		volatile bool cancel = c.cancelled;
+		EXPECT_EQ(c.expected, Arj()->Add(false, files.c_str(), c.files, &added, nullptr,
+			&cancel)) << c.what;
+		EXPECT_EQ(c.handed, StringsOf(added)) << c.what;
+		EXPECT_EQ("`\xea", ReadFile(Archive())) << c.what;
+	}
+	EXPECT_TRUE(HiddenEntries(fDir.Path()).empty());
+}
+
 TEST_F(ArjModifyTest, CancelledAddKeepsTheArchiveAndEndsTheTool)
 {
 	fStandIn.Script("out Adding    a   100.0%\nsleep 30000\n");
@@ -152,14 +202,8 @@ TEST_F(ArjModifyTest, CancelledAddKeepsTheArchiveAndEndsTheTool)
 TEST_F(ArjModifyTest, ManyFilesGoInSeveralRunsOnOneWorkCopy)
 {
 	std::string files = fDir / "many";
-	MakeDirs(files);
-	Args names;
-	for (int i = 0; i < 3000; i++) {
-		names.push_back(std::string(100, 'n') + std::to_string(i));
-		WriteFile(files + "/" + names.back(), "");
-	}
 	// Named one by one: a folder's files would go as one pattern.
-	std::sort(names.begin(), names.end());
+	Args names = ManyFiles(files);
 	BMessage paths = PathsMessage(names);
 	BMessage added;
 	EXPECT_EQ(RESULT_DONE, Arj()->Add(false, files.c_str(), &paths, &added, nullptr, nullptr));

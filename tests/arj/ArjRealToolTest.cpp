@@ -9,10 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <functional>
 #include <set>
 
 namespace {
@@ -336,6 +340,71 @@ TEST_F(ArjRealToolTest, DamagedArchivesFail)
 	WriteFile(fDir / "junk.arj", "not an archive at all");
 	Listed(fDir / "junk.arj", RESULT_ERRORS_FOUND);
 	Listed(fDir / "absent.arj", RESULT_ERRORS_FOUND);
+}
+
+// arj keeps and prints local times; the add-on reads them in its own zone: both agree whether
+// the host names a zone (TZ, kept for arj) or not.
+TEST_F(ArjRealToolTest, ListedTimesAreTheFilesTimesInTheHostsZone)
+{
+	const char* kept = getenv("TZ");
+	std::string before = kept != nullptr ? kept : "";
+	// 2024-03-05 06:07:00 UTC, a whole minute as the listing shows it.
+	const time_t modified = 1709618820;
+	for (const char* zone : {(const char*)nullptr, "JST-9", "EST5EDT"}) {
+		if (zone != nullptr)
+			setenv("TZ", zone, 1);
+		else
+			unsetenv("TZ");
+		tzset();
+		std::string file = fDir / "zone/at.txt";
+		Put("zone/at.txt", "a time");
+		struct timespec times[2] = {{modified, 0}, {modified, 0}};
+		ASSERT_EQ(0, utimensat(AT_FDCWD, file.c_str(), times, 0));
+		std::string archive = CreatedArchive(fAddon.Get(),
+			fDir / (std::string(zone != nullptr ? zone : "none") + ".arj"), fDir / "zone",
+			{"at.txt"});
+		EXPECT_EQ((Names{"at.txt"}), Listed(archive));
+		ASSERT_EQ(1, fAddon->fEntriesList.CountItems());
+		EXPECT_EQ(modified, static_cast<ArchiveEntry*>(fAddon->fEntriesList.ItemAt(0))->fDateTime)
+			<< (zone != nullptr ? zone : "no TZ");
+	}
+	if (kept != nullptr)
+		setenv("TZ", before.c_str(), 1);
+	else
+		unsetenv("TZ");
+	tzset();
+}
+
+// arj's complaint names the file it ran on, the work copy: the user reads the archive's name.
+TEST_F(ArjRealToolTest, AFailedChangeNamesTheArchiveAndKeepsIt)
+{
+	std::string junk = fDir / "junk.arj";
+	WriteFile(junk, "not an archive at all");
+	Listed(junk, RESULT_ERRORS_FOUND);
+	BMessage files = PathsMessage({"b"});
+	BMessage request = PathsMessage({"b"});
+	struct Case {
+		const char* what;
+		std::function<status_t()> change;
+	} cases[] = {
+		{"add", [&]() {
+			BMessage added;
+			return fAddon->Add(false, (fDir / "src").c_str(), &files, &added, nullptr,
+				nullptr);
+		}},
+		{"delete", [&]() {
+			char* report = nullptr;
+			return fAddon->Delete(report, &request, nullptr, nullptr);
+		}},
+	};
+	for (const Case& c : cases) {
+		fAddon->ClearErrorText();
+		EXPECT_EQ(RESULT_ERRORS_FOUND, c.change()) << c.what;
+		std::string text = fAddon->ErrorText();
+		EXPECT_NE(std::string::npos, text.find(junk + " is not an ARJ archive")) << text;
+		EXPECT_EQ(std::string::npos, text.find("work.arj")) << text;
+		EXPECT_EQ("not an archive at all", ReadFile(junk)) << c.what;
+	}
 }
 
 TEST_F(ArjRealToolTest, MembersLeadingOutsideTheDestinationAreRefused)
