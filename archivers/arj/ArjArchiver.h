@@ -54,7 +54,7 @@ private:
 	// folders: those that hold other members, and those "arj v -hbdu" names.
 	status_t MarkBlankFolders(const ArjListed& listed);
 
-	// A new argument list: arj and its command, with the environment every run of it gets.
+	// A new argument list: arj and its command.
 	void StartArjCommand(const char* command);
 	// The archive as arj's operand: for a volume set, its first volume.
 	BString ArjOperand() const;
