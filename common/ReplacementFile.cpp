@@ -58,6 +58,33 @@ bool MayCommit(volatile bool* cancel)
 	return !(cancel != nullptr && *cancel) && !HostIsLeaving();
 }
 
+std::string MakeScratchEntry(const std::string& stem, int count,
+	const std::function<bool(const std::string& path)>& make)
+{
+	static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+	std::random_device random;
+	for (int attempt = 0; attempt < 100; attempt++) {
+		std::string candidate = stem;
+		for (int i = 0; i < count; i++)
+			candidate += kLetters[random() % (sizeof(kLetters) - 1)];
+		// A name that is taken is never noted: the next host would remove what it names.
+		struct stat taken;
+		if (lstat(candidate.c_str(), &taken) == 0)
+			continue;
+		NoteScratchFile(candidate);
+		if (make(candidate))
+			return candidate;
+		int error = errno;
+		ForgetScratchFile(candidate);
+		if (error != EEXIST) {
+			errno = error;
+			return std::string();
+		}
+	}
+	errno = EEXIST;
+	return std::string();
+}
+
 ReplacementFile::ReplacementFile(const char* target, bool followLink,
 	const char* fallbackFolder)
 	// A dangling or missing link stays as given.
@@ -87,27 +114,17 @@ ReplacementFile::~ReplacementFile()
 
 bool ReplacementFile::Create(const std::string& folder, int mode)
 {
-	static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-	std::random_device random;
-	std::string stem = folder + "/" + NewFileStem(fTarget);
-	for (int attempt = 0; attempt < 100; attempt++) {
-		std::string candidate = stem;
-		for (int i = 0; i < 8; i++)
-			candidate += kLetters[random() % (sizeof(kLetters) - 1)];
-		// Exclusive creation never follows a link planted under the name.
-		int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-		if (fd >= 0) {
+	// Exclusive creation never follows a link planted under the name. A later host removes the
+	// file if this one is killed before it can.
+	fPath = MakeScratchEntry(folder + "/" + NewFileStem(fTarget), 8,
+		[mode](const std::string& path) {
+			int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+			if (fd < 0)
+				return false;
 			close(fd);
-			fPath = candidate;
-			// A later host removes it if this one is killed before it can.
-			NoteScratchFile(fPath);
 			return true;
-		}
-		if (errno != EEXIST)
-			return false;
-	}
-	errno = EEXIST;
-	return false;
+		});
+	return !fPath.empty();
 }
 
 status_t ReplacementFile::Commit(volatile bool* cancel)

@@ -18,11 +18,19 @@
 
 #include <SupportDefs.h>
 
+#include <functional>
 #include <string>
 
 // Whether a finished change may replace a file now: not once the user cancelled it, nor once the
 // host has begun to leave. cancel may be null.
 bool MayCommit(volatile bool* cancel);
+
+// Makes a new entry at stem followed by count random letters and digits, through make (a
+// creation that fails with EEXIST where the name is taken), noted as a scratch file from before
+// it exists: a host killed the moment it is made leaves it for the next host to remove. The
+// path, or empty with errno saying why.
+std::string MakeScratchEntry(const std::string& stem, int count,
+	const std::function<bool(const std::string& path)>& make);
 
 class ReplacementFile {
 public:

@@ -9,10 +9,13 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -24,6 +27,56 @@ std::string without_line_end(std::string text)
 	while (!text.empty() && text.back() == '\n')
 		text.pop_back();
 	return text;
+}
+
+enum KernelCopy { COPIED, NOT_IN_KERNEL, FAILED };
+
+// Copies in the kernel, the data never passing through this process. NOT_IN_KERNEL where the
+// kernel cannot copy between these files (another file system, an older kernel, a sandbox that
+// refuses the call) or stopped short of size, which the by-hand copy then finds out for itself.
+KernelCopy copy_in_kernel(int in, int out, off_t size)
+{
+	off_t copied = 0;
+	for (;;) {
+		size_t chunk = size > copied ? (size_t)(size - copied) : (size_t)1 << 20;
+		ssize_t got = copy_file_range(in, nullptr, out, nullptr, chunk, 0);
+		if (got > 0)
+			copied += got;
+		else if (got == 0)
+			return copied >= size ? COPIED : NOT_IN_KERNEL;
+		else if (errno == EINTR)
+			continue;
+		else if (copied == 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS
+				|| errno == EOPNOTSUPP || errno == EBADF || errno == EPERM))
+			return NOT_IN_KERNEL;
+		else
+			return FAILED;
+	}
+}
+
+// The archive's data into a new private file (mode 0600) at copy. Where the file system can,
+// the copy shares the archive's blocks (a clone writes nothing, however large the archive);
+// else the kernel copies, and where it cannot, the data is read and written here.
+bool copy_archive(const std::string& archive, const std::string& copy)
+{
+	int in = open(archive.c_str(), O_RDONLY | O_CLOEXEC);
+	if (in < 0)
+		return false;
+	int out = open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+	struct stat info;
+	KernelCopy done = FAILED;
+	if (out >= 0 && fstat(in, &info) == 0)
+		done = ioctl(out, FICLONE, in) == 0 ? COPIED : copy_in_kernel(in, out, info.st_size);
+	int error = errno;
+	close(in);
+	if (out >= 0 && close(out) != 0 && done == COPIED) {
+		error = errno;
+		done = FAILED;
+	}
+	if (done == NOT_IN_KERNEL)
+		return CopyFileData(archive, copy, O_TRUNC);
+	errno = error;
+	return done == COPIED;
 }
 
 }	// namespace
@@ -70,7 +123,7 @@ WorkCopy::WorkCopy(const char* archive, const WorkCopyNames& names, const char* 
 	if (!MakeFolder(FolderOf(fTarget), stem))
 		return;
 	fCopy = fFolder + "/" + leaf;
-	if (exists && !CopyFileData(fTarget, fCopy, O_CREAT | O_EXCL)) {
+	if (exists && !copy_archive(fTarget, fCopy)) {
 		fProblem = std::string("cannot copy the archive: ") + strerror(errno);
 		return;
 	}
@@ -87,18 +140,18 @@ WorkCopy::~WorkCopy()
 
 bool WorkCopy::MakeFolder(const std::string& parent, const std::string& stem)
 {
-	fFolder = MakePrivateFolder(parent, stem);
+	// A host killed while its tool works leaves the folder (a whole copy of the archive) behind:
+	// noted from before it exists, it is removed by the next host to start.
+	auto make = [](const std::string& path) { return mkdir(path.c_str(), 0700) == 0; };
+	fFolder = MakeScratchEntry(parent + "/" + stem, 6, make);
 	int error = errno;
 	if (fFolder.empty() && !fFallback.empty() && IsRefusal(error))
-		fFolder = MakePrivateFolder(fFallback, stem);
+		fFolder = MakeScratchEntry(fFallback + "/" + stem, 6, make);
 	if (fFolder.empty()) {
 		fProblem = std::string("cannot make a work folder beside the archive: ")
 			+ strerror(error);
 		return false;
 	}
-	// A host killed while its tool works leaves the folder (a whole copy of the archive) behind:
-	// noted, it is removed by the next host to start.
-	NoteScratchFile(fFolder);
 	return true;
 }
 

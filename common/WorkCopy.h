@@ -36,6 +36,8 @@ public:
 	// archive: the archive's path; a link is followed, so that it stays a link. A missing
 	// archive gives a copy that does not exist yet, for the tool to create. fallbackFolder (may
 	// be null) takes the private folder when the archive's folder takes no new one.
+	// The copy shares the archive's blocks where the file system clones, and is made by the
+	// kernel where it can copy between the two folders.
 	WorkCopy(const char* archive, const WorkCopyNames& names,
 		const char* fallbackFolder = nullptr);
 	// Removes the private folder and all it holds.

@@ -91,8 +91,9 @@ private:
 	// A set that zip joined short is read through 7za from its last volume, where 7za is
 	// installed.
 	status_t ReadShortJoin(std::string& path, const std::string& lastVolume);
-	// The listing's view of encryption: sets fEncrypted and fPasswordRequired.
-	void FindEncryptedMembers(const std::string& archive);
+	// The listing's view of encryption: sets fEncrypted and fPasswordRequired from the members
+	// the patterns name (unzip's patterns; none: the first members).
+	void FindEncryptedMembers(const std::string& archive, const std::vector<BString>& patterns);
 	// Extraction and test through 7za (encrypted members, a set zip joins short).
 	status_t ExtractThrough7za(const std::string& archive, const char* destination,
 		BMessage* request, BMessenger* progress, volatile bool* cancel,

@@ -1,8 +1,9 @@
 // Encrypted members. unzip -Z shows an encrypted member's type letter in upper case ("TX",
-// "BX", "Bx" for AES): Open looks at the first members, and where one is encrypted the host
-// is told a password is required. unzip would take the password only in its argument list
-// (any local user can read those) or from a terminal, so such an archive is extracted and
-// tested through 7za, which reads ZipCrypto and AES with the password on its standard input.
+// "BX", "Bx" for AES): Open looks at the first members, or at the members its request names,
+// and where one is encrypted the host is told a password is required. unzip would take the
+// password only in its argument list (any local user can read those) or from a terminal, so
+// such an archive is extracted and tested through 7za, which reads ZipCrypto and AES with the
+// password on its standard input.
 #include "ZipArchiver.h"
 #include "ZipMenu.h"
 #include "ZipNames.h"
@@ -45,11 +46,16 @@ bool ZipArchiver::SupportsPassword() const
 	return f7zaPath[0] != '\0';
 }
 
-void ZipArchiver::FindEncryptedMembers(const std::string& archive)
+void ZipArchiver::FindEncryptedMembers(const std::string& archive,
+	const std::vector<BString>& patterns)
 {
 	fEncrypted = false;
 	fPipeMgr.FlushArgs();
 	fPipeMgr << fUnzipPath << "-Z" << UnzipArchiveOperand(archive.c_str());
+	// Only the members asked for may need the password: unzip -Z matches them as unzip -v does
+	// and lists them alone, where the first members of a large archive cost it a while.
+	for (const BString& pattern : patterns)
+		fPipeMgr << pattern;
 	ToolRun run;
 	run.parser = [&](FILE* output) {
 		LineReader reader(output, LineReader::kReadSize);

@@ -97,7 +97,7 @@ status_t ZipArchiver::Open(entry_ref* archive, BMessage* request)
 	fToolArchive = listed;
 	std::vector<BString> patterns = RequestPatterns(*this, request, UnzipMemberPattern, true);
 	fToolArchive.clear();
-	FindEncryptedMembers(listed);
+	FindEncryptedMembers(listed, patterns);
 	fPipeMgr.FlushArgs();
 	fPipeMgr << fUnzipPath << "-v" << "-q" << UnzipArchiveOperand(listed.c_str());
 	for (const BString& pattern : patterns)

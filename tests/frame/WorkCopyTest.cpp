@@ -4,15 +4,24 @@
 #include "TestSupport.h"
 
 #include "ArchiverAddon.h"
+#include "ReplacementFile.h"
 #include "WorkCopy.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <signal.h>
+#include <stddef.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 
 namespace {
@@ -32,6 +41,37 @@ struct stat StatOf(const std::string& path)
 	struct stat info = {};
 	EXPECT_EQ(0, stat(path.c_str(), &info)) << path;
 	return info;
+}
+
+// Ends this process at its first symbolic link, the note of a scratch file, as a SIGKILL at
+// that moment would; false where the kernel takes no such filter.
+bool DieAtTheFirstLink()
+{
+	struct sock_filter filter[] = {
+		BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+#ifdef __NR_symlink
+		BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_symlink, 1, 0),
+#endif
+		BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_symlinkat, 0, 1),
+		BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+		BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+	};
+	struct sock_fprog program = {(unsigned short)(sizeof(filter) / sizeof(filter[0])), filter};
+	return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0
+		&& prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// Runs body in a child process that dies by a signal; the exit status of one that did not.
+int DiesIn(const std::function<void()>& body)
+{
+	pid_t child = fork();
+	if (child == 0) {
+		body();
+		_exit(0);
+	}
+	int status = 0;
+	waitpid(child, &status, 0);
+	return WIFSIGNALED(status) ? -1 : WEXITSTATUS(status);
 }
 
 class WorkCopyTest : public ::testing::Test {
@@ -256,4 +296,97 @@ TEST_F(WorkCopyTest, AFolderThatTakesNoNewEntryUsesTheFallbackFolder)
 	EXPECT_EQ("", outcome.failure);
 	EXPECT_EQ("written in place", ReadFile(Archive()));
 	EXPECT_TRUE(ListTree(fallback.Path()).empty()) << "the fallback folder is left clean";
+}
+
+// The copy is made by a clone, the kernel or by hand, as the file systems allow: whichever it
+// was, it holds the archive's bytes, all of them, and is the copier's alone.
+TEST_F(WorkCopyTest, TheCopyIsTheArchiveByteForByteWhereverItLies)
+{
+	auto bytes = [](size_t size) {
+		std::string data(size, '\0');
+		for (size_t i = 0; i < size; i++)
+			data[i] = (char)(i * 7919 % 251);
+		return data;
+	};
+	for (size_t size : {(size_t)0, (size_t)1, ((size_t)3 << 20) + 7}) {
+		std::string data = bytes(size);
+		WriteFile(Archive(), data);
+		WorkCopy work(Archive().c_str(), WorkCopyNames::Fixed("arj", "work.arj"));
+		ASSERT_EQ(B_OK, work.InitCheck()) << size << ": " << work.Problem();
+		EXPECT_TRUE(ReadFile(work.Path()) == data) << size << " bytes beside the archive";
+		EXPECT_EQ(0600u, StatOf(work.Path()).st_mode & 07777) << size;
+	}
+
+	// From a tmpfs whose folder takes no work folder into a fallback folder on another file
+	// system, where the kernel does not copy.
+	TempDir fallback;
+	std::string data = bytes(((size_t)3 << 20) + 7);
+	ChildOutcome outcome = InPrivateMounts([&]() -> std::string {
+		std::string folder = fDir / "tmpfs";
+		MakeDirs(folder);
+		std::string failed = MountTmpfs(folder, "8m");
+		std::string archive = folder + "/a.arj";
+		if (failed.empty()) {
+			WriteFile(archive, data);
+			failed = BindReadOnly(folder);
+		}
+		if (!failed.empty())
+			return failed;
+		WorkCopy work(archive.c_str(), WorkCopyNames::Fixed("arj", "work.arj"),
+			fallback.Path().c_str());
+		if (work.InitCheck() != B_OK)
+			return "no copy: " + work.Problem();
+		if (FolderOf(work.Folder()) != fallback.Path())
+			return "the work folder is " + work.Folder();
+		if (ReadFile(work.Path()) != data)
+			return "the copy is not the archive";
+		return (StatOf(work.Path()).st_mode & 07777) == 0600 ? "" : "the copy is not private";
+	});
+	if (!outcome.ran)
+		GTEST_SKIP() << outcome.skipReason;
+	EXPECT_EQ("", outcome.failure);
+	EXPECT_TRUE(ListTree(fallback.Path()).empty()) << "the fallback folder is left clean";
+}
+
+// A host killed at any moment of a change leaves nothing beside the archive that the next host
+// to start does not remove: each scratch entry is noted from before it exists.
+TEST_F(WorkCopyTest, AKilledHostLeavesNothingTheNextHostDoesNotRemove)
+{
+	std::string archive = Archive();
+	struct Case {
+		const char* what;
+		bool atTheNote;
+		std::function<void()> make;
+	} cases[] = {
+		{"killed as it notes the work folder", true, [&] {
+			WorkCopy work(archive.c_str(), WorkCopyNames::AfterArchive("zip", "archive.zip"));
+		}},
+		{"killed while the tool works on the copy", false, [&] {
+			WorkCopy work(archive.c_str(), WorkCopyNames::AfterArchive("zip", "archive.zip"));
+			WriteFile(work.Folder() + "/zi12345", "half written by the tool");
+			kill(getpid(), SIGKILL);
+		}},
+		{"killed as it notes the new file", true, [&] {
+			ReplacementFile file(archive.c_str(), true);
+		}},
+		{"killed before the new file is put in place", false, [&] {
+			ReplacementFile file(archive.c_str(), true);
+			WriteFile(file.Path(), "new archive");
+			kill(getpid(), SIGKILL);
+		}},
+	};
+	for (const Case& c : cases) {
+		int ended = DiesIn([&] {
+			if (c.atTheNote && !DieAtTheFirstLink())
+				_exit(2);
+			c.make();
+		});
+		if (ended == 2)
+			GTEST_SKIP() << "no system call filter here";
+		EXPECT_EQ(-1, ended) << c.what << ": the host was not killed";
+		// The next host to start sweeps what dead hosts left.
+		EXPECT_EQ(0, DiesIn([] { Archiver next; })) << c.what;
+		EXPECT_EQ((std::map<std::string, std::string>{{"my archive.arj", "old archive"}}),
+			ListTree(fDir.Path())) << c.what;
+	}
 }

@@ -91,3 +91,44 @@ TEST_F(ZipEncryptedRealToolTest, AWrongPasswordOrNoneIsAPasswordErrorAndKeepsThe
 		}
 	}
 }
+
+// Open with a request learns about the members it names, wherever they stand: an encrypted one
+// behind more plain members than a whole listing looks at needs the password, a plain one does
+// not.
+TEST_F(ZipEncryptedRealToolTest, ARequestLearnsWhetherItsMembersNeedThePassword)
+{
+	std::string archive = fDir / "mixed.zip";
+	MakeDirs(fDir / "late");
+	WriteFile(fDir / "late/late secret.txt", "late\n");
+	Shell("mkdir " + Quote(fDir / "plain") + " && cd " + Quote(fDir / "plain")
+		+ " && touch $(seq -f %04g 0 4099) && cd .. && zip -q -r " + Quote(archive) + " plain"
+		+ " && cd late && zip -q -P " + Quote(kPassword) + " " + Quote(archive)
+		+ " 'late secret.txt'");
+	struct Case {
+		const char* member;
+		bool passwordRequired;
+	} cases[] = {
+		{"plain/0001", false},
+		{"late secret.txt", true},
+	};
+	for (const Case& c : cases) {
+		fAddon->ClearEntries();
+		fAddon->SetPassword("");
+		BMessage request = PathsMessage({c.member});
+		entry_ref ref = RefFor(archive);
+		ASSERT_EQ(RESULT_DONE, fAddon->Open(&ref, &request)) << c.member << fAddon->ErrorText();
+		EXPECT_EQ(1, fAddon->fEntriesList.CountItems()) << c.member;
+		EXPECT_EQ(c.passwordRequired, fAddon->PasswordRequired()) << c.member;
+	}
+
+	// As a host goes on once it was told: the password given, the member comes out whole.
+	fAddon->SetPassword(kPassword);
+	std::string out = fDir / "out";
+	MakeDirs(out);
+	entry_ref destination = RefFor(out);
+	BMessage request = PathsMessage({"late secret.txt"});
+	ProgressRecorder progress;
+	EXPECT_EQ(RESULT_DONE, fAddon->Extract(&destination, &request, progress.Messenger(),
+		nullptr)) << fAddon->ErrorText();
+	EXPECT_EQ("late\n", ReadFile(out + "/late secret.txt"));
+}

@@ -73,6 +73,21 @@ TEST_F(ZipEncryptedTest, OpenTellsThatAPasswordIsRequired)
 	EXPECT_FALSE(Zip()->PasswordRequired()) << "no member is encrypted";
 }
 
+TEST_F(ZipEncryptedTest, OpenWithARequestAsksOnlyAboutTheNamedMembers)
+{
+	BMessage request = PathsMessage({"sub/big.bin", "st*r [1]?"});
+	entry_ref ref = RefFor(Archive());
+	ASSERT_EQ(RESULT_DONE, Zip()->Open(&ref, &request)) << Zip()->ErrorText();
+	std::vector<StandInCall> calls = fStandIn.Calls();
+	ASSERT_EQ(2u, calls.size());
+	// unzip's patterns, as the listing gets them.
+	EXPECT_EQ((Args{fStandIn.ToolPath("unzip"), "-Z", Archive(), "st\\*r \\[1\\]\\?",
+		"sub/big.bin"}), calls[0].args);
+	EXPECT_EQ((Args{fStandIn.ToolPath("unzip"), "-v", "-q", Archive(), "st\\*r \\[1\\]\\?",
+		"sub/big.bin"}), calls[1].args);
+	EXPECT_TRUE(Zip()->PasswordRequired());
+}
+
 TEST_F(ZipEncryptedTest, ExtractionAndTestGoTo7zaWithThePasswordOnStandardInput)
 {
 	ASSERT_EQ(RESULT_DONE, Open());
