@@ -62,8 +62,6 @@ bool StartedTool::Start(Archiver& archiver, const ToolRun& run)
 	const char* program = archiver.fPipeMgr.ArgAt(0);
 	fProgram = program != nullptr ? LeafFromPath(program) : "tool";
 	fThread = run.errorPipe ? archiver.fPipeMgr.Pipe(fOut, fErr) : archiver.fPipeMgr.Pipe(fOut);
-	if (run.exitStatus != nullptr)
-		*run.exitStatus = -1;
 	if (fThread < 0) {	// -1 or B_NO_MEMORY: the tool did not start
 		fThread = -1;
 		if (run.flushAfter)
@@ -102,8 +100,6 @@ void StartedTool::Read(Archiver& archiver, ToolOutcome& outcome)
 			result = archiver.ReadErrStream(errors, fRun.tolerated);
 		else if (errors != nullptr) {
 			archiver.ReadStream(errors, outcome.errors);
-			if (fRun.errorText != nullptr)
-				fRun.errorText->Append(outcome.errors);
 		}
 	}
 
@@ -120,7 +116,6 @@ ToolOutcome StartedTool::Finish(Archiver& archiver)
 	outcome.started = true;
 	Read(archiver, outcome);
 	status_t& result = outcome.result;
-	bool callerJudges = fRun.callerJudgesEnd || fRun.exitStatus != nullptr;
 	if (result == RESULT_CANCELLED)
 		archiver.TerminateThread(fThread);
 	else {
@@ -128,12 +123,10 @@ ToolOutcome StartedTool::Finish(Archiver& archiver)
 		if (wait_for_thread(fThread, &end) != B_OK)
 			end = TOOL_END_UNKNOWN;
 		outcome.exitStatus = end < 0 ? -1 : end;
-		if (fRun.exitStatus != nullptr)
-			*fRun.exitStatus = outcome.exitStatus;
 		if (end == TOOL_NOT_STARTED) {
 			result = -1;
 			outcome.started = false;
-		} else if (!callerJudges && result == RESULT_DONE)
+		} else if (!fRun.callerJudgesEnd && result == RESULT_DONE)
 			result = JudgeEnd(archiver, fProgram, end, fRun.failingExit);
 	}
 	fThread = -1;

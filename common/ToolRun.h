@@ -29,9 +29,6 @@ struct ToolOutcome {
 	// The run's status: -1 when the tool did not start, RESULT_CANCELLED, else the result the
 	// ErrorStreamUse names, with the end judged as ToolRun's callerJudgesEnd says.
 	status_t result = -1;
-
-	// The status alone, for the callers that want nothing more.
-	operator status_t() const { return result; }
 };
 
 struct ToolRun {
@@ -52,10 +49,6 @@ struct ToolRun {
 	// failingExit is above 0 (tar's 2: a fatal error). The reason goes to ErrorText.
 	bool callerJudgesEnd = false;
 	int failingExit = 0;
-	// Older forms of the outcome's errors and exitStatus, also filled when set; exitStatus
-	// set means the caller judges the end.
-	BString* errorText = nullptr;
-	int* exitStatus = nullptr;
 };
 
 // What happened: result is -1 when the tool did not start or could not be executed,
