@@ -42,6 +42,8 @@ std::vector<std::string> RarFoldedNames(const std::vector<std::string>& names,
 // line unrar takes a name that is also an existing folder where it runs for the destination
 // (and then extracts everything), and a name beginning with "@" for a list file, even after
 // "--". A list file drops the blanks that end a line, so such names stay on the command line.
+// rar takes the files to add in one the same way, where they are too many for its argument
+// list.
 class RarNameList {
 public:
 	explicit RarNameList(const char* folder);

@@ -10,6 +10,7 @@
 #include "ArchiveChange.h"
 #include "ArchiverAddon.h"
 #include "FileSystem.h"
+#include "PipeMgr.h"
 #include "Progress.h"
 #include "ReplacementFile.h"
 #include "Requests.h"
@@ -219,6 +220,16 @@ bool wrote_sound_archive(int exitStatus, status_t result)
 	return sound && result != RESULT_PASSWORD_ERROR && result != RESULT_ARCHIVE_ERROR;
 }
 
+// Whether the names, after rar's path, switches and the two paths of the work copy, fit in the
+// room the kernel gives an argument list.
+bool fit_on_command_line(const std::vector<std::string>& names)
+{
+	size_t used = 3 * 4096 + 1024;
+	for (const std::string& name : names)
+		used += name.size() + 1 + sizeof(char*);
+	return used < PipeMgr::ArgumentSpace();
+}
+
 }	// namespace
 
 void RarArchiver::AppendAddSwitches()
@@ -285,13 +296,7 @@ status_t RarArchiver::Add(bool creating, const char* folder, BMessage* files, BM
 		return change.Finish(RESULT_ERRORS_FOUND);
 	}
 
-	fPipeMgr.FlushArgs();
-	fPipeMgr << fRarPath << "a";
-	AppendAddSwitches();
-	if (volumeSize > 0)
-		fPipeMgr << (std::string("-v") + std::to_string((long long)volumeSize) + "b").c_str();
-	AppendPassword(false);
-	fPipeMgr << RarWorkFolderSwitch(change.Work()).c_str() << "--" << change.Path();
+	std::vector<std::string> arguments;
 	for (const std::string& name : names) {
 		// A folder's name that is a pattern matches the folder alone, not what it holds; with
 		// a "/" after it rar takes the folder's contents.
@@ -299,8 +304,27 @@ status_t RarArchiver::Add(bool creating, const char* folder, BMessage* files, BM
 		bool folderPattern = patterns && IsRarPattern(name.c_str()) && !name.empty()
 			&& name.back() != '/' && stat((base + "/" + name).c_str(), &info) == 0
 			&& S_ISDIR(info.st_mode);
-		fPipeMgr << (folderPattern ? name + "/" : name).c_str();
+		arguments.push_back(folderPattern ? name + "/" : name);
 	}
+	// Names that overflow the argument list go to rar in a list file (a name that cannot be
+	// written in one keeps them all on the command line, which then fails to start).
+	RarNameList list(TempDirectoryPath());
+	bool listed = !fit_on_command_line(arguments) && list.Write(arguments);
+	std::string listArgument = listed ? list.ListArgument() : std::string();
+
+	fPipeMgr.FlushArgs();
+	fPipeMgr << fRarPath << "a";
+	AppendAddSwitches();
+	if (volumeSize > 0)
+		fPipeMgr << (std::string("-v") + std::to_string((long long)volumeSize) + "b").c_str();
+	AppendPassword(false);
+	if (!listArgument.empty())
+		fPipeMgr << "-scfl";
+	fPipeMgr << RarWorkFolderSwitch(change.Work()).c_str() << "--" << change.Path();
+	if (!listArgument.empty())
+		fPipeMgr << listArgument.c_str();
+	for (const std::string& name : listed ? list.OnCommandLine() : arguments)
+		fPipeMgr << name.c_str();
 	if (patterns)
 		fPipeMgr.SetWorkingDirectory(mirror.Folder().c_str());
 	else if (folder != nullptr)

@@ -115,6 +115,28 @@ TEST_F(RarModifyTest, PasswordTwiceOnStandardInput)
 	EXPECT_EQ("Open $esame\nOpen $esame\n", fStandIn.LastCall().input);
 }
 
+TEST_F(RarModifyTest, NamesPastTheArgumentListGoInAListFile)
+{
+	// More long names than an argument list holds, and a name ending in a blank (a list file
+	// drops it), which stays on the command line.
+	Args names;
+	for (size_t room = 0; room <= PipeMgr::ArgumentSpace(); ) {
+		names.push_back("sub/" + std::to_string(names.size()) + "-" + std::string(190, 'n'));
+		room += names.back().size() + 1 + sizeof(char*);
+	}
+	names.push_back("trail ");
+	EXPECT_EQ(RESULT_DONE, AddFiles(names)) << Rar()->ErrorText();
+	Args args = WithWorkCopy(LastArgs(), Archive());
+	ASSERT_EQ(17u, args.size());
+	std::string list = args[15];
+	EXPECT_EQ(0u, list.find(std::string("@") + Rar()->TempDirectoryPath() + "/rar-names-"))
+		<< list;
+	args[15] = "@LIST";
+	EXPECT_EQ((Args{"a", "-ol", "-c-", "-ow", "-idp", "-o+", "-m3", "-s-", "-mm", "-rr", "-r0",
+		"-scfl", "-wTEMP", "--", "WORK", "@LIST", "trail "}), args);
+	EXPECT_FALSE(Exists(list.substr(1))) << "the list goes with the run";
+}
+
 TEST_F(RarModifyTest, AddOutputDecidesTheResult)
 {
 	struct Case {

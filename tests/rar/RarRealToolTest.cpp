@@ -313,6 +313,26 @@ TEST_F(RarRealToolTest, AddingAFileAddsThatFileOnly)
 	EXPECT_EQ(fDir / "src", here) << "the working directory is the folder named";
 }
 
+// More files than their names take room in an argument list: rar reads them from a list file,
+// beside the names a list file cannot hold.
+TEST_F(RarRealToolTest, CreatingFromMoreNamesThanAnArgumentListHolds)
+{
+	MakeDirs(fDir / "src/many");
+	Names names;
+	for (size_t room = 0; room <= PipeMgr::ArgumentSpace(); ) {
+		names.push_back("many/" + std::to_string(names.size()) + "-" + std::string(190, 'n'));
+		room += names.back().size() + 1 + sizeof(char*);
+		WriteFile(fDir / ("src/" + names.back()), "");
+	}
+	names.insert(names.end(), {"trail ", "@at", "-x", "st*r"});
+	std::string archive = fDir / "many.rar";
+	EXPECT_EQ(RESULT_DONE, CreateArchive(fAddon.Get(), archive, fDir / "src", names))
+		<< fAddon->ErrorText();
+	EXPECT_EQ(NameSet(names), Listed(archive));
+	for (const auto& [path, content] : ListTree(fAddon->TempDirectoryPath()))
+		EXPECT_EQ(std::string::npos, path.find("rar-names-")) << "no list left: " << path;
+}
+
 // Where the archive's folder takes no new file, rar works in the host's temporary folder and
 // the archive is written in place.
 TEST_F(RarRealToolTest, AddToAWritableArchiveInAReadOnlyFolder)
