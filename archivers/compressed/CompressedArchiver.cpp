@@ -33,7 +33,7 @@ int32 FindLastIgnoringCase(const char* text, const char* what)
 CompressedArchiver::CompressedArchiver(const CompressedFormat& format)
 	: TarArchiver(true), fFormat(format)
 {
-	fCompressorPath[0] = fTempTarPath[0] = fCompressedPath[0] = '\0';
+	fCompressorPath[0] = fTempTarPath[0] = '\0';
 	fIsTar = true;
 	for (const char* const* type = fFormat.mimeTypes; *type != nullptr; type++)
 		fMimeTypeList.AddItem(strdup(*type));

@@ -7,6 +7,8 @@
 // and it is recompressed into the archive. Any other name is decompressed into the temporary
 // folder at Open: if that is a tar (by its sniffed type), it is worked on as a temporary tar;
 // otherwise the archive is one compressed file that can be listed, extracted and tested.
+// A change needs no Open before it: under its lock it finds what Open would have (the
+// temporary tar's path, and from the decompressed data whether the archive holds a tar).
 #ifndef _COMPRESSED_ARCHIVER_H
 #define _COMPRESSED_ARCHIVER_H
 
@@ -52,7 +54,8 @@ public:
 
 	char fCompressorPath[1024];
 	char fTempTarPath[1024];
-	char fCompressedPath[1024];
+	// The archive that fTempTarPath and fIsTar were found for (by Open, Create or a change).
+	BString fCompressedPath;
 	bool fIsTar;
 
 protected:
@@ -103,6 +106,17 @@ private:
 	bool TempTarIsCurrent() const;
 	// Rebuilds the temporary tar from the archive unless it is current.
 	status_t EnsureTempTar();
+	// Whether fTempTarPath and fIsTar were found for the archive at fArchivePath; else
+	// FindTempTarPath finds the path as Open does, and the data decides fIsTar once
+	// decompressed (a host may change an archive it did not open).
+	bool FormsAreOfArchive() const;
+	bool FindTempTarPath();
+	// The decompressed file at fTempTarPath holds a tar: its name says so, or its content.
+	bool DecompressedIsTar() const;
+	// A change's temporary tar, under the change's lock: made from the archive unless it is
+	// current; RESULT_NOT_SUPPORTED for one compressed file, RESULT_ERRORS_FOUND where the
+	// archive does not decompress or tar would not read it.
+	status_t TempTarForChange();
 	void TempTarWritten(bool current);
 	// Runs one tar step on the temporary tar with fArchivePath pointing at it.
 	template<typename Step> status_t OnTempTar(Step step);

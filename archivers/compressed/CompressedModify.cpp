@@ -5,7 +5,10 @@
 // step changes the temporary tar in place, and the recompression is the commit: a new file
 // beside the archive (ReplacementFile) that takes the archive's place once complete. A change
 // that fails or is cancelled leaves the archive as it was; its undo decompresses the
-// temporary tar, which tar may have changed part-way, from it again.
+// temporary tar, which tar may have changed part-way, from it again. A change that no Open of
+// the archive came before finds the temporary tar's path itself, and refuses what Open would
+// have shown to hold no tar: one compressed file (RESULT_NOT_SUPPORTED), or data under a tar's
+// name that tar does not read (RESULT_ERRORS_FOUND).
 #include "CompressedArchiver.h"
 
 #include "ArchiveChange.h"
@@ -20,12 +23,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+const off_t kTarBlockBytes = 512;
+
+}	// namespace
+
 template<typename Step>
 status_t CompressedArchiver::OnTempTar(Step step)
 {
+	BPath archive(fArchivePath);
 	fArchivePath.SetTo(fTempTarPath);
 	status_t result = step();
-	fArchivePath.SetTo(fCompressedPath);
+	fArchivePath = archive;
 	return result;
 }
 
@@ -121,9 +131,8 @@ status_t CompressedArchiver::Create(BPath* archive, const char* folder, BMessage
 {
 	if (archive == nullptr || archive->InitCheck() != B_OK)
 		return RESULT_ARCHIVE_MISSING;
-	fIsTar = true;
-	CopyPath(fCompressedPath, archive->Path());
-	if (InitTarFilePath(archive->Leaf()).IsEmpty() || !KeepTempTarOffArchive(fCompressedPath))
+	fArchivePath.SetTo(archive->Path());
+	if (!FindTempTarPath())
 		return RESULT_ERRORS_FOUND;
 	// A new archive starts from an empty tar, never from what an earlier Open left there.
 	unlink(fTempTarPath);
@@ -134,7 +143,7 @@ status_t CompressedArchiver::Create(BPath* archive, const char* folder, BMessage
 status_t CompressedArchiver::Add(bool creating, const char* folder, BMessage* files,
 	BMessage* added, BMessenger* progress, volatile bool* cancel)
 {
-	if (!fIsTar)
+	if (!fIsTar && FormsAreOfArchive())
 		return RESULT_NOT_SUPPORTED;
 	ArchiveChange change(*this, cancel, added);
 	// A request the tar step would refuse decompresses nothing; a new archive starts from the
@@ -147,7 +156,7 @@ status_t CompressedArchiver::Add(bool creating, const char* folder, BMessage* fi
 status_t CompressedArchiver::Delete(char*& report, BMessage* request, BMessenger* progress,
 	volatile bool* cancel)
 {
-	if (!fIsTar)
+	if (!fIsTar && FormsAreOfArchive())
 		return RESULT_NOT_SUPPORTED;
 	ArchiveChange change(*this, cancel);
 	return Change(change, CheckDelete(*this, request, report), false, cancel, [&]() {
@@ -175,8 +184,11 @@ status_t CompressedArchiver::Change(ArchiveChange& change, status_t checked, boo
 	};
 	if (change.BeginInPlace(checked, undo) != RESULT_DONE)
 		return change.Result();
-	if (!creating && EnsureTempTar() != RESULT_DONE)
-		return change.Finish(RESULT_ERRORS_FOUND);
+	if (!creating) {
+		status_t made = TempTarForChange();
+		if (made != RESULT_DONE)
+			return change.Finish(made);
+	}
 	stepRan = true;
 	status_t result = change.FinishWriting(OnTempTar(step), [&]() {
 		return Recompress(cancel);
@@ -186,6 +198,36 @@ status_t CompressedArchiver::Change(ArchiveChange& change, status_t checked, boo
 		fArchiveStamp = FileStamp::Of(fArchivePath.Path(), true);
 	}
 	return result;
+}
+
+status_t CompressedArchiver::TempTarForChange()
+{
+	// Neither an Open nor a change of this archive came before: nothing has shown yet that it
+	// holds a tar.
+	bool unlisted = !FormsAreOfArchive();
+	if (unlisted && !FindTempTarPath())
+		return RESULT_ERRORS_FOUND;
+	if (TempTarIsCurrent())
+		return fIsTar ? RESULT_DONE : RESULT_NOT_SUPPORTED;
+	bool decompressed = DecompressToTemp();
+	// As at Open: a name that does not say tar leaves it to the data. Sniffing writes the
+	// file's type, so the temporary tar's stamp is taken after it.
+	if (decompressed)
+		fIsTar = DecompressedIsTar();
+	TempTarWritten(decompressed);
+	if (!decompressed)
+		return RESULT_ERRORS_FOUND;
+	if (!fIsTar)
+		return RESULT_NOT_SUPPORTED;
+	// tar's listing says that a file shorter than one block is no tar, where tar -r takes it
+	// for an empty archive and appends behind what it holds. A longer one tar -r refuses.
+	if (unlisted && fTempTarStamp.Size() < kTarBlockBytes) {
+		BString text;
+		text << "tar: " << fArchivePath.Path() << " does not hold a tar archive\n";
+		ReadErrorText(*this, text);
+		return RESULT_ERRORS_FOUND;
+	}
+	return RESULT_DONE;
 }
 
 status_t CompressedArchiver::Recompress(volatile bool* cancel)

@@ -45,7 +45,7 @@ status_t CompressedArchiver::Open(entry_ref* archive, BMessage* request)
 	fArchiveRef = *archive;
 	fArchivePath.SetTo(archive);
 	fSpecialMembers.clear();
-	if (InitTarFilePath(archive->name).IsEmpty() || !KeepTempTarOffArchive(fArchivePath.Path()))
+	if (!FindTempTarPath())
 		return RESULT_ERRORS_FOUND;
 
 	// The name decides first; the sniffer reads the file only when the name leaves it open.
@@ -64,7 +64,7 @@ status_t CompressedArchiver::Open(entry_ref* archive, BMessage* request)
 	if (!namedTar && !listLater)
 		StartSingleFileListing(listing);
 	bool decompressed = DecompressedToTemp(decompression);
-	fIsTar = namedTar || IsTarType(fTempTarPath);
+	fIsTar = DecompressedIsTar();
 	TempTarWritten(decompressed);
 	status_t result;
 	if (!fIsTar && listLater && !decompressed)
@@ -79,11 +79,35 @@ status_t CompressedArchiver::Open(entry_ref* archive, BMessage* request)
 		BEntry(fTempTarPath, false).GetRef(&tempRef);
 		result = TarArchiver::Open(&tempRef, request);
 		fArchivePath.SetTo(archive);
-		CopyPath(fCompressedPath, fArchivePath.Path());
 		fArchiveRef = *archive;
 	}
 	// Damaged data lists what came before the damage, but not as a success.
 	return result == RESULT_DONE && !decompressed ? RESULT_ERRORS_FOUND : result;
+}
+
+bool CompressedArchiver::FormsAreOfArchive() const
+{
+	return fTempTarPath[0] != '\0' && fArchivePath.Path() != nullptr
+		&& fCompressedPath == fArchivePath.Path();
+}
+
+bool CompressedArchiver::FindTempTarPath()
+{
+	const char* archive = fArchivePath.Path() != nullptr ? fArchivePath.Path() : "";
+	fCompressedPath = archive;
+	bool found = !InitTarFilePath(LeafFromPath(archive)).IsEmpty()
+		&& KeepTempTarOffArchive(archive);
+	// Whatever lies at the temporary tar's path is not taken for this archive's, nor what an
+	// earlier archive's data said: as a new object, this one takes it for a tar until its data
+	// says otherwise.
+	TempTarWritten(false);
+	fIsTar = true;
+	return found;
+}
+
+bool CompressedArchiver::DecompressedIsTar() const
+{
+	return EndsWithTar(fTempTarPath) || IsTarType(fTempTarPath);
 }
 
 bool CompressedArchiver::DecompressToTemp()

@@ -110,9 +110,6 @@ status_t CompressedArchiver::Streamed(Step step)
 status_t CompressedArchiver::OpenStreamed(entry_ref* archive, BMessage* request)
 {
 	fIsTar = true;
-	CopyPath(fCompressedPath, fArchivePath.Path());
-	// Whatever lies at the temporary tar's path is not taken for this archive's.
-	TempTarWritten(false);
 	return Streamed([&]() { return TarArchiver::Open(archive, request); });
 }
 

@@ -301,10 +301,82 @@ TEST_P(CliSingleFile, ListsAndExtractsTheOneFile)
 	EXPECT_EQ("some notes\n", ReadFile(dir / "out/notes.txt"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Compressors, CliSingleFile, ::testing::Values(
-	CompressorCase{"gzip", "gzip", ".gz"}, CompressorCase{"xz", "xz", ".xz"},
-	CompressorCase{"bzip2", "bzip2", ".bz2"}, CompressorCase{"zstd", "zstd", ".zst"}),
-	[](const ::testing::TestParamInfo<CompressorCase>& info) { return info.param.type; });
+const CompressorCase kCompressors[] = {
+	{"gzip", "gzip", ".gz"}, {"xz", "xz", ".xz"}, {"bzip2", "bzip2", ".bz2"},
+	{"zstd", "zstd", ".zst"},
+};
+
+std::string CompressorName(const ::testing::TestParamInfo<CompressorCase>& info)
+{
+	return info.param.type;
+}
+
+INSTANTIATE_TEST_SUITE_P(Compressors, CliSingleFile, ::testing::ValuesIn(kCompressors),
+	CompressorName);
+
+// An add to a compressed tar lists nothing first: the add-on decompresses the archive into its
+// temporary tar itself. What a listing would have refused is refused all the same, as the
+// listing says it, and the archive stays as it was.
+class CliCompressedAdd : public ::testing::TestWithParam<CompressorCase> {};
+
+TEST_P(CliCompressedAdd, ListsNothingFirstAndRefusesWhatIsNoTar)
+{
+	const CompressorCase& format = GetParam();
+	std::string why = NotReady(format.type, {format.tool, "tar"});
+	if (!why.empty())
+		GTEST_SKIP() << why;
+	struct AddCase {
+		std::string name;
+		const char* make;	// in the source folder; {A} the archive
+		int status;
+		std::string said;	// on standard error, where the add fails
+	};
+	std::string tool = format.tool, suffix = format.suffix;
+	const std::vector<AddCase> cases = {
+		{"made.tar" + suffix, "tar -cf - plain.txt | {T} -c > {A}", 0, ""},
+		{"notes.txt" + suffix, "{T} -c < plain.txt > {A}", 1,
+			"the " + std::string(format.type) + " add-on cannot add to this archive"},
+		{"short.tar" + suffix, "{T} -c < plain.txt > {A}", 1, "cannot read "},
+	};
+	TempDir dir;
+	MakeDirs(dir / "src");
+	WriteFile(dir / "src/plain.txt", "plain\n");
+	WriteFile(dir / "new.txt", "new\n");
+	// tar as the add-on finds it on PATH: each run noted, then the real tar.
+	MakeDirs(dir / "bin");
+	std::string log = dir / "tar-runs";
+	ASSERT_EQ(0, Shell("printf '#!/bin/sh\\necho \"$*\" >> %s\\nexec %s \"$@\"\\n' "
+		+ Quote(Quote(log)) + " \"$(command -v tar)\" > " + Quote(dir / "bin/tar")
+		+ " && chmod +x " + Quote(dir / "bin/tar") + " && ln -s \"$(command -v " + tool
+		+ ")\" " + Quote(dir / "bin") + "/"));
+	CliOptions options;
+	options.env["PATH"] = dir / "bin";
+	for (const AddCase& test : cases) {
+		SCOPED_TRACE(test.name);
+		std::string archive = dir / test.name;
+		std::string make = Replace(Replace(test.make, "{T}", tool), "{A}", Quote(archive));
+		ASSERT_EQ(0, Shell("cd " + Quote(dir / "src") + " && " + make)) << make;
+		std::string before = ReadFile(archive);
+		unlink(log.c_str());
+		CliResult added = RunArchive({"add", archive, "-C", dir.Path(), "new.txt",
+			"--no-progress"}, options);
+		EXPECT_EQ(test.status, added.status) << added.err;
+		if (test.status == 0) {
+			EXPECT_NE(std::string::npos, ReadFile(log).find("-r new.txt")) << ReadFile(log);
+			EXPECT_EQ(std::string::npos, ReadFile(log).find("-tv")) << ReadFile(log);
+			std::set<std::string> members;
+			for (const auto& [path, folder] : ListedMembers(archive))
+				members.insert(path);
+			EXPECT_EQ((std::set<std::string>{"plain.txt", "new.txt"}), members);
+		} else {
+			EXPECT_NE(std::string::npos, added.err.find(test.said)) << added.err;
+			EXPECT_EQ(before, ReadFile(archive));
+		}
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Compressors, CliCompressedAdd, ::testing::ValuesIn(kCompressors),
+	CompressorName);
 
 }	// namespace
 

@@ -696,6 +696,57 @@ TEST_P(CompressedContractTest, AForeignTemporaryTarIsRebuiltBeforeAChange)
 	EXPECT_EQ(CompressArgs(fTempTar), runs.back());
 }
 
+// A change that no Open came before (the host only set the archive) reads no listing: it
+// decompresses the archive once, into the temporary tar Open would have named. The next change,
+// like one after an Open that left the temporary tar current, decompresses nothing.
+TEST_P(CompressedContractTest, AChangeWithoutAnOpenDecompressesOnceAndListsNothing)
+{
+	struct RunsCase {
+		const char* what;
+		std::string name;
+		std::string tempTar;	// its leaf
+		bool opened;
+		size_t decompressions;	// before the first change's recompression
+	};
+	const std::vector<RunsCase> cases = {
+		{"a compressed tar", "x" + GetParam().extension, "x.tar", false, 1},
+		{"a tar found by its content", "data" + GetParam().single, "data", false, 1},
+		{"the same, opened first", "data" + GetParam().single, "data", true, 0},
+	};
+	for (const RunsCase& test : cases) {
+		SCOPED_TRACE(test.what);
+		LoadedAddon addon(GetParam().addon);
+		fArchive = fDir / test.name;
+		WriteFile(fArchive, "compressed bytes");
+		fStandIn.Script(Tool(), "outfile " FIXTURE_DIR "/compressed/one-member.tar");
+		fStandIn.Script("tar", "out a");
+		fArchiveRef = RefFor(fArchive);
+		if (test.opened) {
+			ASSERT_EQ(RESULT_DONE, addon->Open(&fArchiveRef, nullptr));
+		} else {
+			addon->fArchiveRef = fArchiveRef;
+			addon->fArchivePath.SetTo(&fArchiveRef);
+		}
+		std::string tempTar = std::string(addon->TempDirectoryPath()) + "/" + test.tempTar;
+		size_t compressorRuns = CompressorRuns().size();
+		size_t tarRuns = ToolRuns("tar").size();
+		BMessage files = PathsMessage({"a"});
+		for (size_t decompressions : {test.decompressions, (size_t)0}) {
+			ASSERT_EQ(RESULT_DONE, addon->Add(false, fDir.Path().c_str(), &files, nullptr,
+				nullptr, nullptr)) << addon->ErrorText();
+			std::vector<Strings> expected(decompressions, TempDecompressArgs());
+			expected.push_back(CompressArgs(tempTar));
+			std::vector<Strings> runs = CompressorRuns();
+			EXPECT_EQ(expected, std::vector<Strings>(runs.begin() + compressorRuns, runs.end()));
+			compressorRuns = runs.size();
+		}
+		std::vector<Strings> tar = ToolRuns("tar");
+		for (size_t i = tarRuns; i < tar.size(); i++)
+			EXPECT_EQ(tar[i].end(), std::find(tar[i].begin(), tar[i].end(), "-tv")) << "listed";
+		EXPECT_EQ((Strings{"-pv", "-f", tempTar, "-r", "a"}), tar.back());
+	}
+}
+
 TEST_P(CompressedContractTest, SingleFilesCannotBeChanged)
 {
 	OpenSingle();

@@ -384,6 +384,88 @@ TEST_P(CompressedRealToolTest, DamagedArchiveFailsTheTestAndIsNotRewritten)
 	EXPECT_EQ(data, ReadFile(archive));
 }
 
+// A host may change an archive it never opened (the archive command adds without a listing):
+// the change finds what Open would have, whatever the object opened before (an archive of the
+// same leaf elsewhere, whose temporary tar has this one's name). What Open would refuse stays
+// refused, and the archive as it was.
+TEST_P(CompressedRealToolTest, AChangeWithoutAnOpenFindsWhatOpenWould)
+{
+	struct ChangeCase {
+		const char* what;
+		std::string name;
+		std::string make;	// the shell's text that makes {A}
+		status_t result;	// of the Add, and of the Delete
+	};
+	const std::string tool = Tool(), ext = GetParam().extension, single = GetParam().single;
+	const std::string tar = "tar -cf - -C " + Quote(fSource) + " a.txt sub | " + tool + " -c";
+	ASSERT_EQ(0, Shell("head -c 300000 /dev/urandom > " + Quote(fDir / "noise.bin")));
+	const std::vector<ChangeCase> cases = {
+		{"a compressed tar", "x" + ext, tar + " > {A}", RESULT_DONE},
+		{"a tar found by its content", "data" + single, tar + " > {A}", RESULT_DONE},
+		{"one compressed file", "notes.txt" + single, "echo notes | " + tool + " -c > {A}",
+			RESULT_NOT_SUPPORTED},
+		{"no tar under a tar's name", "short" + ext, "echo hi | " + tool + " -c > {A}",
+			RESULT_ERRORS_FOUND},
+		{"damaged data", "cut" + ext, "tar -cf - -C " + Quote(fDir.Path()) + " noise.bin | "
+			+ tool + " -c | head -c 150000 > {A}", RESULT_ERRORS_FOUND},
+	};
+	TempDir elsewhere;
+	ASSERT_EQ(0, Shell("echo other | " + tool + " -c > " + Quote(elsewhere / ("notes.txt"
+		+ single))));
+	ASSERT_EQ(0, Shell("tar -cf - -C " + Quote(fSource) + " sub | " + tool + " -c > "
+		+ Quote(elsewhere / ("x" + ext))));
+	const std::string otherTar = ReadFile(elsewhere / ("x" + ext));
+	for (const std::string& before : Strings{"", "notes.txt" + single, "x" + ext}) {
+		for (const ChangeCase& test : cases) {
+			for (bool adding : {true, false}) {
+				SCOPED_TRACE(std::string(test.what) + (adding ? ", add" : ", delete")
+					+ (before.empty() ? "" : " after an Open of another " + before));
+				LoadedAddon addon(GetParam().addon);
+				if (!before.empty()) {
+					entry_ref opened = RefFor(elsewhere / before);
+					addon->Open(&opened, nullptr);
+				}
+				std::string archive = fDir / test.name;
+				std::string make = test.make;
+				for (size_t at; (at = make.find("{A}")) != std::string::npos;)
+					make.replace(at, 3, Quote(archive));
+				ASSERT_EQ(0, Shell(make)) << make;
+				std::string bytes = ReadFile(archive);
+				// As the host sets the archive for a change.
+				addon->fArchiveRef = RefFor(archive);
+				addon->fArchivePath.SetTo(&addon->fArchiveRef);
+
+				status_t result;
+				if (adding) {
+					WriteFile(fDir / "new.txt", "new\n");
+					BMessage files = PathsMessage({"new.txt"});
+					result = addon->Add(false, fDir.Path().c_str(), &files, nullptr, nullptr,
+						nullptr);
+				} else {
+					BMessage request = PathsMessage({"a.txt"});
+					char* report = nullptr;
+					result = addon->Delete(report, &request, nullptr, nullptr);
+					delete[] report;
+				}
+				EXPECT_EQ(test.result, result) << addon->ErrorText();
+				if (test.result == RESULT_DONE) {
+					EXPECT_EQ(adding ? (Strings{"a.txt", "new.txt", "sub/", "sub/b c.txt",
+						"sub/star*[x].txt"}) : (Strings{"sub/", "sub/b c.txt",
+						"sub/star*[x].txt"}), BareMembers(archive));
+				} else {
+					EXPECT_EQ(bytes, ReadFile(archive));
+				}
+				if (test.result == RESULT_ERRORS_FOUND) {
+					EXPECT_STRNE("", addon->ErrorText()) << "no cause given";
+				}
+				EXPECT_EQ(test.result != RESULT_NOT_SUPPORTED, addon->CanAddFiles());
+				EXPECT_EQ(otherTar, ReadFile(elsewhere / ("x" + ext)));
+				unlink(archive.c_str());
+			}
+		}
+	}
+}
+
 // A single compressed file cut short lists as a failure, whichever way its tool lists it.
 TEST_P(CompressedRealToolTest, TruncatedSingleFileDoesNotListAsSuccess)
 {
