@@ -45,6 +45,6 @@ const char* PackageOfTool(const std::string& tool)
 bool ChangeRefusesDamage(const std::string& typeName)
 {
 	static const std::set<std::string> refusing = {"tar", "gzip", "xz", "bzip2", "zstd", "zip",
-		"rar", "7zip", "arj"};
+		"rar", "7zip", "arj", "lha"};
 	return refusing.count(typeName) != 0;
 }

@@ -115,22 +115,34 @@ void LhaArchiver::StartArguments(const char* program)
 
 ToolOutcome LhaArchiver::Run(const ToolRun& run)
 {
+	PendingRun pending;
+	StartRun(pending, run);
+	return FinishRun(pending);
+}
+
+void LhaArchiver::StartRun(PendingRun& pending, const ToolRun& run)
+{
 	// What the start needs is measured before: a failed start flushes the list.
-	BString program(fPipeMgr.ArgAt(0) != nullptr ? fPipeMgr.ArgAt(0) : "lha");
-	size_t needed = 0;
+	pending.program = fPipeMgr.ArgAt(0) != nullptr ? fPipeMgr.ArgAt(0) : "lha";
+	pending.needed = 0;
 	for (int32 i = 0; i < fPipeMgr.CountArgs(); i++)
-		needed += strlen(fPipeMgr.ArgAt(i)) + 1 + sizeof(char*);
-	ToolOutcome ran = RunTool(*this, run);
+		pending.needed += strlen(fPipeMgr.ArgAt(i)) + 1 + sizeof(char*);
+	pending.tool.Start(*this, run);
+}
+
+ToolOutcome LhaArchiver::FinishRun(PendingRun& pending)
+{
+	ToolOutcome ran = pending.tool.Finish(*this);
 	if (ran.started)
 		return ran;
 	BString text;
-	text << "lha: " << program << " did not start: ";
+	text << "lha: " << pending.program << " did not start: ";
 	size_t room = PipeMgr::ArgumentSpace();
-	if (access(program.String(), X_OK) != 0)
+	if (access(pending.program.String(), X_OK) != 0)
 		text << strerror(errno) << "\n";
-	else if (needed > room)
-		text << "its argument list (" << (int64)needed << " bytes) is beyond the system's limit ("
-			<< (int64)room << " bytes)\n";
+	else if (pending.needed > room)
+		text << "its argument list (" << (int64)pending.needed
+			<< " bytes) is beyond the system's limit (" << (int64)room << " bytes)\n";
 	else
 		text << "the system could not start another process\n";
 	ReadErrorText(*this, text);

@@ -14,6 +14,7 @@
 #include "ToolRun.h"
 
 #include <stdio.h>
+#include <time.h>
 
 #include <map>
 #include <string>
@@ -103,13 +104,35 @@ private:
 	void StartArguments(const char* program);
 	// RunTool, and where the tool did not start, its cause in the error text.
 	ToolOutcome Run(const ToolRun& run);
+	// Run in two steps, for a run let go on beside other work: what the start needs (for
+	// naming the cause of a failed one), and the run.
+	struct PendingRun {
+		BString program;
+		size_t needed = 0;
+		StartedTool tool;
+	};
+	void StartRun(PendingRun& pending, const ToolRun& run);
+	ToolOutcome FinishRun(PendingRun& pending);
 	status_t ListMembers(BList& entries);
 	status_t ListMembersWith(const char* program, BList& entries);
+	// ListMembersWith in two steps: the listing's run starts, and is read and judged once
+	// FinishListing is called; what the parser fills lives in pending until then. A pending
+	// listing that is not finished is ended with its tool.
+	struct PendingListing {
+		const char* program = nullptr;
+		BList* entries = nullptr;
+		int32 before = 0;
+		BString problems;
+		struct tm modified;
+		PendingRun run;
+	};
+	void StartListing(const char* program, BList& entries, PendingListing& pending);
+	status_t FinishListing(PendingListing& pending);
 	ToolOutcome NamesListing(const char* program, BList& entries, BString& problems);
 	// The listing a change names members by, and RESULT_ERRORS_FOUND where jlha would write
 	// the archive anew without some of what the reader lists, or under other names. Where
-	// lhasa reads, that is lhasa's listing, and jlha's name for each of its members (as
-	// listed) goes to writerNames.
+	// lhasa reads, that is lhasa's listing, and jlha's name for each of its members that
+	// jlha lists under another name goes to writerNames (as listed).
 	status_t WriterListing(LhaEntries& fresh, const BList*& listing,
 		std::map<std::string, std::string>& writerNames);
 	ToolOutcome ExtractMembers(const char* destination,
@@ -117,6 +140,9 @@ private:
 	// RESULT_ERRORS_FOUND when lhasa, if installed, lists more members than jlha's listed.
 	status_t CountCheckedByLhasa(int32 listed);
 	status_t SizeCheckedByListing(const BList& entries, int32 from);
+	// RESULT_ERRORS_FOUND where the listed members' packed data is more than the archive
+	// holds (it is cut inside a member's data): for a change, which jlha would write so.
+	status_t CutCheckedByListing(const BList& entries);
 	// Whether jlha lists more members than lhasa's listing (entries from from) where that
 	// listing is empty or does not account for the archive's size.
 	bool JlhaReadsMore(const BList& entries, int32 from);

@@ -125,19 +125,27 @@ status_t LhaArchiver::WriterListing(LhaEntries& fresh, const BList*& listing,
 {
 	if (fLhasaPath[0] == '\0') {
 		status_t result = CurrentListing(fresh.List(), listing);
+		if (result == RESULT_DONE)
+			result = CutCheckedByListing(*listing);
 		// An empty listing was set against lhasa's as it was read.
 		if (result == RESULT_DONE && listing->CountItems() > 0)
 			result = CountCheckedByLhasa(listing->CountItems());
 		return result;
 	}
-	status_t result = CurrentListing(fresh.List(), listing);
-	if (result != RESULT_DONE)
-		return result;
+	// jlha's listing, the longer, runs beside lhasa's where that is not at hand.
 	LhaEntries jlha;
-	result = ListMembersWith(fLhaPath, jlha.List());
+	PendingListing writer;
+	StartListing(fLhaPath, jlha.List(), writer);
+	status_t result = CurrentListing(fresh.List(), listing);
+	if (result == RESULT_DONE)
+		result = CutCheckedByListing(*listing);
 	if (result != RESULT_DONE)
 		return result;
-	std::vector<std::string> forms, shown;
+	result = FinishListing(writer);
+	if (result != RESULT_DONE)
+		return result;
+	std::vector<std::string> forms;
+	std::vector<const char*> shown;
 	for (int32 i = 0; i < listing->CountItems(); i++) {
 		const char* name = static_cast<const ArchiveEntry*>(listing->ItemAt(i))->fPathStr;
 		forms.push_back(LhasaForm(name));
@@ -147,12 +155,16 @@ status_t LhaArchiver::WriterListing(LhaEntries& fresh, const BList*& listing,
 	BString problems;
 	if (!SameMembers(forms, jlha.List(), problems))
 		return Refused(problems);
-	// The same members in the same order: the n-th of one is the n-th of the other.
+	// The same members in the same order: the n-th of one is the n-th of the other. Most
+	// names are the same to both (all of an ASCII archive): only the others are kept.
 	size_t n = 0;
 	for (int32 i = 0; i < jlha.List().CountItems() && n < shown.size(); i++) {
 		const char* name = static_cast<const ArchiveEntry*>(jlha.List().ItemAt(i))->fPathStr;
-		if (!MemberKey(name).empty())
-			writerNames[shown[n++]] = name;
+		if (MemberKey(name).empty())
+			continue;
+		if (strcmp(shown[n], name) != 0)
+			writerNames[shown[n]] = name;
+		n++;
 	}
 	return RESULT_DONE;
 }

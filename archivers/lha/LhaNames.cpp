@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -220,9 +221,11 @@ bool SameMembers(const std::vector<std::string>& reader, const BList& writer,
 	BString& problems)
 {
 	std::vector<std::string> shown, stored;
-	for (const std::string& name : reader)
-		if (!MemberKey(name.c_str()).empty())
-			shown.push_back(MemberKey(name.c_str()));
+	for (const std::string& name : reader) {
+		std::string key = MemberKey(name.c_str());
+		if (!key.empty())
+			shown.push_back(std::move(key));
+	}
 	keys_of(writer, stored);
 	if (stored.size() < shown.size()) {
 		problems << "lha: jlha lists " << (int32)stored.size() << " of the archive's "

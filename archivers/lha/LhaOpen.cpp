@@ -89,21 +89,39 @@ status_t LhaArchiver::ListMembers(BList& entries)
 
 status_t LhaArchiver::ListMembersWith(const char* program, BList& entries)
 {
+	PendingListing pending;
+	StartListing(program, entries, pending);
+	return FinishListing(pending);
+}
+
+void LhaArchiver::StartListing(const char* program, BList& entries, PendingListing& pending)
+{
 	StartArguments(program);
 	fPipeMgr << "-v" << fArchivePath.Path();
 
-	int32 before = entries.CountItems();
-	BString problems;
-	struct tm modified = archive_time(*this);
+	pending.program = program;
+	pending.entries = &entries;
+	pending.before = entries.CountItems();
+	pending.modified = archive_time(*this);
 	ToolRun run;
-	run.parser = [&](FILE* listing) {
-		return ParseLhaListing(listing, *this, modified, entries, problems);
+	run.parser = [&pending, this](FILE* listing) {
+		return ParseLhaListing(listing, *this, pending.modified, *pending.entries,
+			pending.problems);
 	};
 	run.errors = ERRORS_AS_TEXT;
 	run.callerJudgesEnd = true;
-	ToolOutcome ran = Run(run);
+	StartRun(pending.run, run);
+}
+
+status_t LhaArchiver::FinishListing(PendingListing& pending)
+{
+	ToolOutcome ran = FinishRun(pending.run);
 	if (!ran.started)
 		return -1;
+	const char* program = pending.program;
+	BList& entries = *pending.entries;
+	int32 before = pending.before;
+	const BString& problems = pending.problems;
 	// The error stream decides, read first with the empty archive's note tolerated; then
 	// what else the run showed, judged as every run is.
 	status_t read = ReadErrorText(*this, ComplaintsOf(kLhaProfile.AlsoTolerating(
@@ -177,6 +195,28 @@ status_t LhaArchiver::SizeCheckedByListing(const BList& entries, int32 from)
 	if (HasLeadIn(fArchivePath.Path()))
 		text << "lha: the file does not begin as an lzh archive, and behind what comes first (a "
 			"self-extractor's program?) " << LeafFromPath(ReaderPath()) << " finds none\n";
+	return Refused(text);
+}
+
+// Both programs list a member cut inside its data whole, and jlha writes it anew so: behind
+// its header's size, what a change adds would lie inside that member's data, where no reader
+// finds it. The members' packed data alone cannot be more than the file holds.
+status_t LhaArchiver::CutCheckedByListing(const BList& entries)
+{
+	struct stat info;
+	if (stat(fArchivePath.Path(), &info) != 0 || !S_ISREG(info.st_mode))
+		return RESULT_DONE;
+	unsigned long long packed = 0;
+	for (int32 i = 0; i < entries.CountItems(); i++)
+		packed += strtoull(static_cast<const ArchiveEntry*>(entries.ItemAt(i))->fPackedStr,
+			nullptr, 10);
+	if (packed <= (unsigned long long)info.st_size)
+		return RESULT_DONE;
+	BString text;
+	text << "lha: the members' data (" << (int64)packed << " bytes) is more than the archive's "
+		<< (int64)info.st_size << " bytes: it is cut inside a member, which jlha would write "
+		"anew cut (what an add puts behind it would be hidden in its data): it is left as it "
+		"is\n";
 	return Refused(text);
 }
 

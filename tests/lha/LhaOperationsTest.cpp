@@ -258,6 +258,43 @@ TEST_F(LhaReaderTest, MembersOnlyLhasaListsStopAddAndDelete)
 	EXPECT_EQ(before, ReadFile(Archive()));
 }
 
+TEST_F(LhaReaderTest, JlhasListingBesideLhasasEndsWithTheChangeLhasasRefuses)
+{
+	// Without Open's listing both run at once; where lhasa's already refuses the change (a
+	// member's data beyond the archive's end, or no archive it can read), jlha's is ended.
+	struct Case {
+		const char* what;
+		std::string lhasa;
+		const char* said;
+	} cases[] = {
+		{"cut inside a member", Listing({Member("a", "5a34", "900")}), "cut inside a member"},
+		{"unreadable", "exit 255", "could not be read"},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		size_t earlier = WorkingCalls().size();
+		fStandIn.Script("lha", "ifarg -v sleep 60000\n"
+			+ Listing({Member("a", "5a34", "900")}));
+		fStandIn.Script("lhasa", c.lhasa);
+		std::string before = ReadFile(Archive());
+		BMessage files = PathsMessage({"x"});
+		EXPECT_EQ(RESULT_ERRORS_FOUND, Lha()->Add(false, nullptr, &files, nullptr, nullptr,
+			nullptr));
+		EXPECT_NE(nullptr, strstr(Lha()->ErrorText(), c.said)) << Lha()->ErrorText();
+		char* report = nullptr;
+		BMessage request = PathsMessage({"a"});
+		EXPECT_EQ(RESULT_ERRORS_FOUND, Lha()->Delete(report, &request, nullptr, nullptr));
+		std::vector<StandInCall> calls = WorkingCalls();
+		calls.erase(calls.begin(), calls.begin() + earlier);
+		// Each change's two listings, and nothing else.
+		EXPECT_EQ(4u, CallsWithArgument(calls, "-v").size());
+		EXPECT_EQ(calls.size(), CallsWithArgument(calls, "-v").size());
+		for (const StandInCall& call : calls)
+			EXPECT_FALSE(ProcessAlive(call.pid)) << call.tool;
+		EXPECT_EQ(before, ReadFile(Archive()));
+	}
+}
+
 TEST_F(LhaOperationsTest, LhasaTestsItselfAndReportsCrcErrorsOnStandardOutput)
 {
 	fStandIn.Script("lha", "out Lhasa v0.3.1 command line LHA tool\n"

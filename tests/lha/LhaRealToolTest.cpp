@@ -327,6 +327,38 @@ TEST_F(LhaRealToolTest, DamagedAndCutArchivesAreReported)
 	}
 }
 
+TEST_F(LhaRealToolTest, ACutInsideAMembersDataKeepsTheArchiveFromBeingChanged)
+{
+	// Both programs list the cut member whole and jlha writes it anew so, its header's size
+	// and all: what an add put behind it would lie inside its data, listed by no reader.
+	Load();
+	std::string data = ReadFile(MakeArchive());
+	size_t at = data.find("big.txt");
+	ASSERT_NE(std::string::npos, at);
+	std::string cut = data.substr(0, at + 300);
+	for (bool alone : {false, true}) {
+		SCOPED_TRACE(alone ? "jlha alone" : "lhasa reads");
+		Load(nullptr, alone);
+		std::string archive = fDir / "cut.lzh";
+		WriteFile(archive, cut);
+		Use(archive);
+		BMessage files = PathsMessage({"a b.txt"});
+		EXPECT_EQ(RESULT_ERRORS_FOUND, Lha()->Add(false, (fDir / "src").c_str(), &files,
+			nullptr, nullptr, nullptr));
+		EXPECT_NE(nullptr, strstr(Lha()->ErrorText(), "cut inside a member"))
+			<< Lha()->ErrorText();
+		// A member listed before the cut one.
+		Use(archive);
+		ASSERT_FALSE(EntryNames(Lha()).empty());
+		char* report = nullptr;
+		BMessage request = PathsMessage({EntryNames(Lha()).front().first});
+		EXPECT_EQ(RESULT_ERRORS_FOUND, Lha()->Delete(report, &request, nullptr, nullptr));
+		EXPECT_NE(nullptr, strstr(Lha()->ErrorText(), "cut inside a member"))
+			<< Lha()->ErrorText();
+		EXPECT_EQ(cut, ReadFile(archive)) << "the archive was changed";
+	}
+}
+
 TEST_F(LhaRealToolTest, HeadersNeitherProgramCanReadKeepTheArchiveFromBeingChanged)
 {
 	// Both programs skip a header they cannot read without a word, and read a text file as an
