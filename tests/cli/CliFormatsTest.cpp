@@ -230,7 +230,7 @@ TEST_P(CliFormat, AddThenDeleteThroughTheCommand)
 TEST_P(CliFormat, AddToADamagedArchiveIsRefusedAndChangesNothing)
 {
 	if (std::string(GetParam().type) == "lha")
-		GTEST_SKIP() << "an lha archive is listed before an add";
+		GTEST_SKIP() << "lha refuses a cut archive in the add itself, in its own words";
 	// Bytes no format packs much, so that the cut falls inside the data.
 	ASSERT_EQ(0, Shell("head -c 200000 /dev/urandom > " + Quote(fDir / "src/big.bin")));
 	std::string whole = fDir / (std::string("whole") + GetParam().extension);
