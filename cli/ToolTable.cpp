@@ -48,3 +48,8 @@ bool ChangeRefusesDamage(const std::string& typeName)
 		"rar", "7zip", "arj", "lha"};
 	return refusing.count(typeName) != 0;
 }
+
+bool ListsNamedMembersAlone(const std::string& typeName)
+{
+	return typeName == "tar" || typeName == "arj";
+}

@@ -12,8 +12,14 @@ std::vector<std::string> ToolsOfFormat(const std::string& typeName);
 const char* PackageOfTool(const std::string& tool);
 // Whether the tools of this format are known to refuse to change an archive they cannot read
 // whole, leaving it as it was: then an add needs no listing first to find a damaged archive.
-// tar, zip, 7za, rar and arj refuse (the command's tests hold them to it); an lha archive, and
-// one of a type the command does not know, is listed first.
+// tar, zip, 7za, rar, arj and lha (whose add-on checks a cut archive itself) refuse (the
+// command's tests hold them to it); an archive of a type the command does not know is listed
+// first.
 bool ChangeRefusesDamage(const std::string& typeName);
+
+// Whether the format's add-on, given a request at Open, lists the members it names alone,
+// though it answers CanPartiallyOpen() false as the host's contract has it (tar and arj; zip
+// answers true).
+bool ListsNamedMembersAlone(const std::string& typeName);
 
 #endif

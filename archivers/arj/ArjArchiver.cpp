@@ -48,7 +48,45 @@ struct ArjListed {
 	// Entries listed with blank attributes and no data: folders or empty files.
 	std::vector<int32> blankEmpty;
 	bool encrypted = false;
+	// A listing of named members: arj's operands for them, and the names, which leave out
+	// whatever else arj's matching lists. Empty for every member.
+	std::vector<BString> operands;
+	std::set<std::string> names;
 };
+
+namespace {
+
+// arj matches every member against every name it is given, about 5 ms a name in 100,000
+// members, where the whole listing costs 3.5 s: past this many names the whole is the cheaper.
+const size_t kMostNamesListed = 200;
+
+// The request's members for a listing of those alone; false, with listed as it was, where a
+// name cannot be put to arj exactly, or where there are too many.
+bool list_named(const BMessage* request, ArjListed& listed)
+{
+	std::vector<std::string> names = PathStrings(request);
+	if (names.size() > kMostNamesListed)
+		return false;
+	for (const std::string& name : names)
+		if (!ArjCanNameExactly(name.c_str()))
+			return false;
+	for (const std::string& name : names)
+		if (listed.names.insert(name).second)
+			listed.operands.push_back(ArjExactName(name.c_str()));
+	return !names.empty();
+}
+
+// After the archive operand: the named members, each matched by its full path.
+void append_named(PipeMgr& pipe, const ArjListed& listed)
+{
+	if (listed.operands.empty())
+		return;
+	pipe << "--";
+	for (const BString& operand : listed.operands)
+		pipe << operand;
+}
+
+}	// namespace
 
 ArjArchiver::ArjArchiver()
 {
@@ -209,7 +247,6 @@ status_t ArjArchiver::CheckExit(const ToolOutcome& run, status_t result)
 
 status_t ArjArchiver::Open(entry_ref* archive, BMessage* request)
 {
-	(void)request;
 	if (archive != nullptr) {
 		fArchiveRef = *archive;
 		fArchivePath.SetTo(archive);
@@ -221,16 +258,21 @@ status_t ArjArchiver::Open(entry_ref* archive, BMessage* request)
 	if (first != RESULT_DONE)
 		return first;
 	StartArjCommand("v");
-	// A set is listed across its volumes, each member once.
+	// A set is listed across its volumes, each member once, and whole: a member goes on from
+	// one volume into the next.
 	bool volumes = InVolumeSet();
 	if (volumes)
 		fPipeMgr << "-v" << "-y";
-	fPipeMgr << ArjOperand();
-	FileStamp before = FileStamp::Of(fArchivePath.Path(), true);
-
-	// arj's complaints come on standard output, and its error stream stays empty.
 	ArjListed listed;
 	listed.firstEntry = fEntriesList.CountItems();
+	if (!volumes && list_named(request, listed))
+		fPipeMgr << "-p";
+	fPipeMgr << ArjOperand();
+	append_named(fPipeMgr, listed);
+	FileStamp before = FileStamp::Of(fArchivePath.Path(), true);
+
+	// arj's complaints come on standard output, and its error stream stays empty. Where none
+	// of the named members is there, arj says what it says of an archive without members.
 	fMembersAsked = false;
 	ToolRun run;
 	run.parser = [&](FILE* output) { return ReadListing(output, listed); };
@@ -245,7 +287,7 @@ status_t ArjArchiver::Open(entry_ref* archive, BMessage* request)
 	// Unchanged while it was read: else the listing may be of neither the old nor the new file.
 	// A set's listing is not kept: its other volumes may change apart from this one.
 	fListedStamp = before;
-	fListedWhole = result == RESULT_DONE && !volumes
+	fListedWhole = result == RESULT_DONE && !volumes && listed.names.empty()
 		&& FileStamp::Of(fArchivePath.Path(), true) == before;
 	return result;
 }
@@ -272,7 +314,10 @@ status_t ArjArchiver::MarkBlankFolders(const ArjListed& listed)
 		fPipeMgr << "-hbdu";
 		if (InVolumeSet())
 			fPipeMgr << "-v" << "-y";
+		if (!listed.operands.empty())
+			fPipeMgr << "-p";
 		fPipeMgr << ArjOperand();
+		append_named(fPipeMgr, listed);
 		ToolRun run;
 		run.parser = [&](FILE* output) {
 			ArjListingParser parser;
@@ -330,6 +375,8 @@ status_t ArjArchiver::ReadListing(FILE* listing, ArjListed& listed)
 			continue;
 		}
 		const ArjMember& member = parser.Member();
+		if (!listed.names.empty() && listed.names.count(member.path.String()) == 0)
+			continue;
 		listed.encrypted = listed.encrypted || member.encrypted;
 		ArchiveEntry* previous = goesOn >= 0
 			? static_cast<ArchiveEntry*>(fEntriesList.ItemAt(goesOn)) : nullptr;

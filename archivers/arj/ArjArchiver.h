@@ -26,6 +26,8 @@ public:
 	virtual bool CanPartiallyOpen() const;
 	virtual bool CanAddEmptyFolders() const;
 	virtual bool SupportsPassword() const;
+	// With a request, lists the members it names, those alone; a volume set, and a request
+	// holding a name that arj cannot be given exactly, list every member.
 	virtual status_t Open(entry_ref* archive, BMessage* request);
 	virtual status_t Test(char*& report, BMessenger* progress, volatile bool* cancel);
 	virtual status_t Create(BPath* archive, const char* folder, BMessage* files, BMessage* added,

@@ -101,6 +101,14 @@ BString ArjExactName(const char* name)
 	return last_part_escaped(name, SupressWildcards, "\\");
 }
 
+bool ArjCanNameExactly(const char* name)
+{
+	size_t length = strlen(name);
+	if (length == 0 || name[length - 1] == '/')
+		return false;
+	return name[0] != '!' || strchr(name, '/') == nullptr;
+}
+
 BString ArjFileOperand(const char* path)
 {
 	return last_part_escaped(path, SupressWildcards, "./");

@@ -16,6 +16,12 @@
 // "w[1]/in" is that very member): a backslash before each of \ * ? [ ] of the last part, and
 // before a leading "!".
 BString ArjExactName(const char* name);
+// Whether arj, given ArjExactName(name) after "-p" and "--", finds that member. arj reads an empty
+// name or one ending in "/" as every member of the archive's top folder, and finds a path with
+// folders that begins with "!" neither as it stands (a list file) nor guarded ("\!top/in",
+// "./!top/in").
+bool ArjCanNameExactly(const char* name);
+
 // A file on disk as an operand of arj's add: as ArjExactName, but a path with folders that
 // begins with "!" gets "./" before it (arj finds no "\!top/in").
 BString ArjFileOperand(const char* path);

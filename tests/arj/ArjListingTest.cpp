@@ -126,6 +126,45 @@ TEST_F(ArjContractTest, OpenRunsTheVerboseListing)
 	}
 }
 
+TEST_F(ArjContractTest, ARequestListsItsMembersAlone)
+{
+	const char* data = " 11 UNIX              6          4 0.667 26-12-22 03:57:09 -rw-r--r-- ---   0  ";
+	// What arj's matching may list beside the names: a pattern's other matches, another case.
+	fStandIn.Script(PrintLines(Listing({"001) b.txt", data, "002) B.TXT", data,
+		"003) dir/st*r", data, "004) dir/stXr", data, "005) -x", data})));
+	std::vector<std::string> every = {"b.txt", "B.TXT", "dir/st*r", "dir/stXr", "-x"};
+	// arj matches each member against each name: many names cost it more than the whole.
+	Args many(200, "b.txt");
+	many.push_back("-x");
+	struct Case {
+		const char* what;
+		Args request;
+		Args args;
+		std::vector<std::string> listed;
+	} cases[] = {
+		{"names", {"dir/st*r", "-x", "b.txt", "-x"},
+			{"v", "-p", Archive(), "--", "dir/st\\*r", "-x", "b.txt"},
+			{"b.txt", "dir/st*r", "-x"}},
+		{"a folder beginning with !", {"b.txt", "!top/in"}, {"v", Archive()}, every},
+		{"a name ending in /", {"dir/"}, {"v", Archive()}, every},
+		{"an empty name", {""}, {"v", Archive()}, every},
+		{"no names", {}, {"v", Archive()}, every},
+		{"200 names", Args(200, "b.txt"), {"v", "-p", Archive(), "--", "b.txt"}, {"b.txt"}},
+		{"more than 200 names", many, {"v", Archive()}, every},
+	};
+	for (const Case& c : cases) {
+		Arj()->ClearEntries();
+		BMessage request = PathsMessage(c.request);
+		entry_ref ref = RefFor(Archive());
+		EXPECT_EQ(RESULT_DONE, Arj()->Open(&ref, &request)) << c.what;
+		EXPECT_EQ(c.args, LastArgs()) << c.what;
+		std::vector<std::string> listed;
+		for (const Listed& entry : Entries(Arj()))
+			listed.push_back(entry.path);
+		EXPECT_EQ(c.listed, listed) << c.what;
+	}
+}
+
 TEST_F(ArjContractTest, BothListingFormsGiveEveryMember)
 {
 	const char* data = " 11 UNIX              6          4 0.667 26-12-22 03:57:09 -rw-r--r-- ---   0  ";
