@@ -269,7 +269,7 @@ void Session::TellArchive()
 
 bool Session::OpenNamed()
 {
-	if (!fArchiver->CanPartiallyOpen())
+	if (!fArchiver->CanPartiallyOpen() && !ListsNamedMembersAlone(fArchiver->ArchiveType()))
 		return false;
 	std::vector<std::string> names(fInvocation.operands.begin() + 1, fInvocation.operands.end());
 	BMessage request('list');

@@ -154,6 +154,7 @@ TarArchiver::TarArchiver()
 TarArchiver::TarArchiver(bool)
 {
 	fTarPath[0] = '\0';
+	fListedNamesOnly = false;
 	fError = RESULT_DONE;
 	if (!IsBinaryFound(fTarPath, "tar"))
 		fError = RESULT_BINARY_MISSING;
@@ -181,14 +182,26 @@ bool TarArchiver::CanPartiallyOpen() const
 	return false;
 }
 
-status_t TarArchiver::Open(entry_ref* archive, BMessage*)
+status_t TarArchiver::Open(entry_ref* archive, BMessage* request)
 {
 	fArchiveRef = *archive;
 	fArchivePath.SetTo(archive);
 	fSpecialMembers.clear();
 
+	bool named = request != nullptr && request->HasString("path") && OperandsFit(request);
+	fListedNamesOnly = named;
 	fPipeMgr.FlushArgs();
-	fPipeMgr << fTarPath << "-tv" << "-f" << TarInput();
+	fPipeMgr << fTarPath << "-tv";
+	if (named) {
+		fPipeMgr << "--no-recursion";
+		// tar stops reading once it found every name; a pipe's writer would then be left
+		// with nobody to read what it still has to write.
+		if (strcmp(TarInput(), "-") != 0)
+			fPipeMgr << "--occurrence";
+	}
+	fPipeMgr << "-f" << TarInput();
+	if (named)
+		AppendTarOperands(fPipeMgr, request);
 
 	ToolRun run;
 	run.parser = [this](FILE* listing) { return ReadOpen(listing); };
@@ -210,6 +223,27 @@ ToolOutcome TarArchiver::RunReadingTar(const ToolRun& run)
 
 status_t TarArchiver::ReadOpen(FILE* listing)
 {
+	return ReadListing(listing, true);
+}
+
+status_t TarArchiver::ListSpecialMembers(const BMessage* request)
+{
+	fSpecialMembers.clear();
+	fPipeMgr.FlushArgs();
+	fPipeMgr << fTarPath << "-tv" << "-f" << TarInput();
+	AppendTarOperands(fPipeMgr, request);
+
+	ToolRun run;
+	run.parser = [this](FILE* listing) { return ReadListing(listing, false); };
+	// What tar cannot read here it cannot extract either, and says so then.
+	run.errors = ERRORS_NOT_READ;
+	run.callerJudgesEnd = true;
+	run.flushAfter = true;
+	return RunReadingTar(run).result;
+}
+
+status_t TarArchiver::ReadListing(FILE* listing, bool entries)
+{
 	TarLineReader reader(listing, LineReader::kListingReadSize);
 	TarListingLine fields;
 	ListingDate date;
@@ -222,11 +256,12 @@ status_t TarArchiver::ReadOpen(FILE* listing)
 		if (length == 0)
 			continue;
 
-		date.Update(*this, fields);
-
-		bool isFolder = name[length - 1] == '/' || fields.permissions[0] == 'd';
-		fEntriesList.AddItem(new ArchiveEntry(isFolder, name, fields.size, fields.size,
-			date.text, date.modified, "-", "-"));
+		if (entries) {
+			date.Update(*this, fields);
+			bool isFolder = name[length - 1] == '/' || fields.permissions[0] == 'd';
+			fEntriesList.AddItem(new ArchiveEntry(isFolder, name, fields.size, fields.size,
+				date.text, date.modified, "-", "-"));
+		}
 		char type = fields.permissions[0];
 		if (type == 'b' || type == 'c' || type == 'p')
 			fSpecialMembers.push_back({std::string(name, length), type != 'p',

@@ -26,6 +26,10 @@ public:
 	virtual BList HiddenColumns(BList* columns) const;
 	virtual bool CanReplaceFiles() const;
 	virtual bool CanPartiallyOpen() const;
+	// The listing ("tar -tv"); with a request of "path" names, only the members named (not
+	// what lies below a folder), each as tar first finds it: what a host needs to check names,
+	// without reading the archive past the last of them. A name not in the archive fails the
+	// Open, as tar does; names too many for a command line list the whole archive.
 	virtual status_t Open(entry_ref* archive, BMessage* request);
 	virtual status_t Test(char*& report, BMessenger* progress, volatile bool* cancel);
 	virtual status_t Create(BPath* archive, const char* folder, BMessage* files, BMessage* added,
@@ -82,11 +86,20 @@ public:
 	// Adds an --exclude for each special member that must not be extracted; what the request
 	// would have extracted of them, as lines for the error text.
 	BString ExcludeSpecialMembers(const BMessage* request);
+	// The special members of what the request names (all for null), by "tar -tv" of them:
+	// after a listing of named members alone, which shows neither what lies below them nor
+	// their later occurrences, each of which tar extracts too.
+	status_t ListSpecialMembers(const BMessage* request);
+	// Whether the last Open listed the members a request named, and nothing else.
+	bool fListedNamesOnly;
 
 	// The tar tool's full path, as IsBinaryFound filled it in.
 	char fTarPath[1024];
 
 protected:
+	// The members of a "tar -tv" listing into the entries (with entries) and fSpecialMembers.
+	status_t ReadListing(FILE* listing, bool entries);
+
 	// What the reading steps (the listing, the extraction) give tar after "-f", and how they
 	// run the tar command line they built in fPipeMgr: the archive itself and RunTool here. A
 	// derived class may hand tar the archive through a pipe instead ("-f -"); the outcome's

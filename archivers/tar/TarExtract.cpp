@@ -18,6 +18,9 @@ status_t TarArchiver::Extract(entry_ref* destination, BMessage* request, BMessen
 	if (checked != RESULT_DONE)
 		return checked;
 
+	// A listing of named members alone may not show all the special members tar would make.
+	if (fListedNamesOnly)
+		ListSpecialMembers(request);
 	BPath folder(destination);
 	fPipeMgr.FlushArgs();
 	// tar reads -C's folder with C escapes, as it reads member names.

@@ -121,14 +121,10 @@ status_t TarArchiver::MembersReplaced(const char* folder, const BMessage* files,
 	if (result != RESULT_DONE || names.empty())
 		return result;
 	BMessage stored('list');
-	size_t space = 0;
-	for (const std::string& name : names) {
-		std::string plain = Unescaped(name);
-		stored.AddString("path", plain.c_str());
-		space += 2 * plain.size() + 1 + sizeof(char*);
-	}
+	for (const std::string& name : names)
+		stored.AddString("path", Unescaped(name).c_str());
 	// tar finds the ones it holds, unless they are too many to name: then it lists all.
-	bool named = space + 4096 < PipeMgr::ArgumentSpace();
+	bool named = OperandsFit(&stored);
 	std::vector<TarBlock> members;
 	result = ListBlocks(members, named ? &stored : nullptr, false);
 	for (const TarBlock& member : members) {

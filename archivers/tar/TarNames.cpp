@@ -81,6 +81,15 @@ BString TarOperand(const char* name)
 	return operand;
 }
 
+bool OperandsFit(const BMessage* message)
+{
+	size_t space = 0;
+	const char* path;
+	for (int32 index = 0; message->FindString("path", index, &path) == B_OK; index++)
+		space += 2 * strlen(path) + 1 + sizeof(char*);
+	return space + 4096 < PipeMgr::ArgumentSpace();
+}
+
 void AppendTarOperands(PipeMgr& arguments, const BMessage* message)
 {
 	if (AnyReadsAsOption(message))

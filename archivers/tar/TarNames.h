@@ -20,4 +20,7 @@ BString TarOperand(const char* name);
 // otherwise read as an option (a member named "--to-command=...").
 void AppendTarOperands(PipeMgr& arguments, const BMessage* message);
 
+// Whether the "path" strings of message, as tar operands, leave room on a command line.
+bool OperandsFit(const BMessage* message);
+
 #endif

@@ -116,6 +116,44 @@ TEST_F(TarContractTest, OpenRunsTheVerboseListing)
 	EXPECT_EQ(0, fAddon->EntriesList()->CountItems()) << "an empty archive lists nothing";
 }
 
+// A request's names are listed alone, and tar stops once it found them; a request that names
+// nothing, or more than a command line holds, lists the whole archive.
+TEST_F(TarContractTest, OpenWithARequestListsTheNamedMembersAlone)
+{
+	BMessage numbers('list');
+	numbers.AddInt32("path", 1);
+	struct Case {
+		const char* what;
+		BMessage request;
+		Strings names;	// after the archive; empty with the whole listing
+	} cases[] = {
+		{"names", PathsMessage({"a b", "w*[?]", "b\\c"}), {"a b", "w*[?]", "b\\\\c"}},
+		{"a name like an option", PathsMessage({"x", "-v"}), {"--", "x", "-v"}},
+		{"no names", BMessage('list'), {}},
+		{"no strings", numbers, {}},
+		{"too many names", PathsMessage({std::string(PipeMgr::ArgumentSpace(), 'n')}), {}},
+	};
+	for (Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		fAddon->ClearEntries();
+		fStandIn.Script("tar", "out -rw-r--r-- u/g 3 2010-01-02 03:04 a b");
+		EXPECT_EQ(RESULT_DONE, fAddon->Open(&fArchiveRef, &c.request));
+		Strings expected = {Tar(), "-tv", "-f", fArchive};
+		if (!c.names.empty()) {
+			expected = {Tar(), "-tv", "--no-recursion", "--occurrence", "-f", fArchive};
+			expected.insert(expected.end(), c.names.begin(), c.names.end());
+		}
+		EXPECT_EQ(expected, fStandIn.LastCall().args);
+		EXPECT_EQ((std::vector<std::pair<std::string, bool>>{{"a b", false}}),
+			EntryNames(fAddon.Get()));
+	}
+	fStandIn.Script("tar", "err tar: x: Not found in archive\n"
+		"err tar: Exiting with failure status due to previous errors\nexit 2");
+	BMessage missing = PathsMessage({"x"});
+	EXPECT_EQ(RESULT_ERRORS_FOUND, fAddon->Open(&fArchiveRef, &missing));
+	EXPECT_NE(std::string::npos, std::string(fAddon->ErrorText()).find("Not found"));
+}
+
 TEST_F(TarContractTest, ListingLinesGiveTheirMembers)
 {
 	const std::string longName = std::string(1200, 'n') + "/" + std::string(1200, 'm');

@@ -154,6 +154,32 @@ TEST_F(TarRealToolTest, ListsTrueNames)
 		EXPECT_EQ(entry.first == "d/", entry.second) << entry.first;
 }
 
+// Open with a request lists each named member once, as tar matches the name, and a folder
+// without what lies below it; a name the archive does not hold fails the Open.
+TEST_F(TarRealToolTest, OpenWithARequestListsTheNamedMembersOnce)
+{
+	ASSERT_EQ(0, Shell("cd " + Quote(fSource) + " && tar --no-unquote -rf " + Quote(fArchive)
+		+ " -- 'a b'"));
+	entry_ref ref = RefFor(fArchive);
+	for (const std::string& name : kTrickyNames) {
+		SCOPED_TRACE(name);
+		fAddon->ClearEntries();
+		BMessage request = PathsMessage({name});
+		ASSERT_EQ(RESULT_DONE, fAddon->Open(&ref, &request)) << fAddon->ErrorText();
+		EXPECT_EQ((Strings{name}), ListingNames(fAddon.Get()));
+	}
+	fAddon->ClearEntries();
+	BMessage several = PathsMessage({"d", "lnk", "-v"});
+	ASSERT_EQ(RESULT_DONE, fAddon->Open(&ref, &several)) << fAddon->ErrorText();
+	EXPECT_EQ((std::set<std::string>{"d/", "lnk", "-v"}), AsSet(ListingNames(fAddon.Get())));
+
+	fAddon->ClearEntries();
+	BMessage missing = PathsMessage({"a b", "no such member"});
+	EXPECT_EQ(RESULT_ERRORS_FOUND, fAddon->Open(&ref, &missing));
+	EXPECT_NE(std::string::npos, std::string(fAddon->ErrorText()).find("Not found in archive"));
+	ExpectNoInjectedCommand();
+}
+
 TEST_F(TarRealToolTest, ExtractsTheWholeArchive)
 {
 	OpenArchive(fArchive);
@@ -413,10 +439,11 @@ TEST_F(TarRealToolTest, DeviceMembersAreListedWithSizeZero)
 
 // Device nodes come out of an archive only when asked for by name, and no special file that
 // anyone may write to comes out at all (tar makes both as root); what was left out is said,
-// and the rest is extracted.
+// and the rest is extracted: also after a listing of one named member, which shows none of the
+// special ones.
 TEST_F(TarRealToolTest, DeviceNodesAndWorldWritableSpecialFilesAreLeftOut)
 {
-	OpenArchive(std::string(FIXTURE_DIR) + "/tar/devices.tar");
+	const std::string archive = std::string(FIXTURE_DIR) + "/tar/devices.tar";
 	struct ExtractCase {
 		Strings request;			// none: the whole archive
 		std::set<std::string> made;	// of ustar/blktype, ustar/chrtype, ustar/fifotype
@@ -428,32 +455,41 @@ TEST_F(TarRealToolTest, DeviceNodesAndWorldWritableSpecialFilesAreLeftOut)
 		{{}, {"ustar/fifotype"}, {"ustar/blktype", "ustar/chrtype"}, false},
 		{{"ustar/blktype"}, {"ustar/blktype"}, {}, true},
 		{{"ustar/chrtype", "ustar/regtype"}, {}, {"ustar/chrtype"}, false},
+		{{"ustar"}, {"ustar/fifotype"}, {"ustar/blktype", "ustar/chrtype"}, false},
 	};
-	for (const ExtractCase& test : cases) {
-		SCOPED_TRACE(test.request.empty() ? "whole archive" : test.request[0]);
-		if (test.asRoot && geteuid() != 0)
-			continue;
-		TempDir out;
-		entry_ref destination = RefFor(out.Path());
-		BMessage request = PathsMessage(test.request);
-		fAddon->ClearErrorText();
-		ProgressRecorder progress;
-		EXPECT_EQ(RESULT_DONE, fAddon->Extract(&destination,
-			test.request.empty() ? nullptr : &request, progress.Messenger(), nullptr))
-			<< fAddon->ErrorText();
-		std::string text = fAddon->ErrorText();
-		for (const std::string& special : specials) {
-			struct stat info;
-			bool made = lstat((out.Path() + "/" + special).c_str(), &info) == 0;
-			EXPECT_EQ(test.made.count(special) == 1, made) << special;
-			if (made) {
-				EXPECT_EQ(0u, info.st_mode & S_IWOTH) << special;
+	for (const Strings& opened : {Strings{}, Strings{"ustar/regtype"}}) {
+		for (const ExtractCase& test : cases) {
+			SCOPED_TRACE(test.request.empty() ? "whole archive" : test.request[0]);
+			SCOPED_TRACE(opened.empty() ? "after the whole listing" : "after a named listing");
+			entry_ref ref = RefFor(archive);
+			BMessage names = PathsMessage(opened);
+			fAddon->ClearEntries();
+			ASSERT_EQ(RESULT_DONE, fAddon->Open(&ref, opened.empty() ? nullptr : &names))
+				<< fAddon->ErrorText();
+			if (test.asRoot && geteuid() != 0)
+				continue;
+			TempDir out;
+			entry_ref destination = RefFor(out.Path());
+			BMessage request = PathsMessage(test.request);
+			fAddon->ClearErrorText();
+			ProgressRecorder progress;
+			EXPECT_EQ(RESULT_DONE, fAddon->Extract(&destination,
+				test.request.empty() ? nullptr : &request, progress.Messenger(), nullptr))
+				<< fAddon->ErrorText();
+			std::string text = fAddon->ErrorText();
+			for (const std::string& special : specials) {
+				struct stat info;
+				bool made = lstat((out.Path() + "/" + special).c_str(), &info) == 0;
+				EXPECT_EQ(test.made.count(special) == 1, made) << special;
+				if (made) {
+					EXPECT_EQ(0u, info.st_mode & S_IWOTH) << special;
+				}
+				EXPECT_EQ(test.said.count(special) == 1,
+					text.find(special + ": skipped") != std::string::npos) << text;
 			}
-			EXPECT_EQ(test.said.count(special) == 1,
-				text.find(special + ": skipped") != std::string::npos) << text;
-		}
-		if (test.request.empty() || test.request.size() > 1) {
-			EXPECT_EQ(7011u, ReadFile(out.Path() + "/ustar/regtype").size());
+			if (test.request.empty() || test.request.size() > 1) {
+				EXPECT_EQ(7011u, ReadFile(out.Path() + "/ustar/regtype").size());
+			}
 		}
 	}
 }
