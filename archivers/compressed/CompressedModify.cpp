@@ -17,17 +17,12 @@
 #include "ReplacementFile.h"
 #include "Requests.h"
 #include "ShellCommand.h"
+#include "TarBlocks.h"
 #include "ToolRun.h"
 
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-const off_t kTarBlockBytes = 512;
-
-}	// namespace
 
 template<typename Step>
 status_t CompressedArchiver::OnTempTar(Step step)
@@ -221,12 +216,8 @@ status_t CompressedArchiver::TempTarForChange()
 		return RESULT_NOT_SUPPORTED;
 	// tar's listing says that a file shorter than one block is no tar, where tar -r takes it
 	// for an empty archive and appends behind what it holds. A longer one tar -r refuses.
-	if (unlisted && fTempTarStamp.Size() < kTarBlockBytes) {
-		BString text;
-		text << "tar: " << fArchivePath.Path() << " does not hold a tar archive\n";
-		ReadErrorText(*this, text);
-		return RESULT_ERRORS_FOUND;
-	}
+	if (unlisted && fTempTarStamp.Size() < kTarBlockBytes)
+		return NoTarArchive(*this, fArchivePath.Path());
 	return RESULT_DONE;
 }
 

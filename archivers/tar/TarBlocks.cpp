@@ -2,6 +2,7 @@
 
 #include "TarLines.h"
 #include "TarNames.h"
+#include "ToolRun.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -61,4 +62,12 @@ off_t FirstHeaderAt(const std::vector<TarBlock>& members)
 	for (const TarBlock& member : members)
 		first = std::min(first, member.block);
 	return std::max<off_t>(0, first * 512 - kExtendedHeaderBytes);
+}
+
+status_t NoTarArchive(Archiver& archiver, const char* archive)
+{
+	BString text;
+	text << "tar: " << archive << " does not hold a tar archive\n";
+	ReadErrorText(archiver, text);
+	return RESULT_ERRORS_FOUND;
 }

@@ -13,6 +13,13 @@
 #include <string>
 #include <vector>
 
+// A tar block's size. A file shorter than one is no tar archive (tar's listing says so), yet
+// tar -r takes it for an empty one and writes behind what it holds.
+const off_t kTarBlockBytes = 512;
+
+// RESULT_ERRORS_FOUND, with "tar: ARCHIVE does not hold a tar archive" in the error text.
+status_t NoTarArchive(Archiver& archiver, const char* archive);
+
 struct TarBlock {
 	off_t block;		// the 512-byte block where tar found the member
 	std::string name;	// as tar prints it, with its escapes

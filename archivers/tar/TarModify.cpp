@@ -202,6 +202,9 @@ status_t TarArchiver::Add(bool creating, const char* folder, BMessage* files, BM
 			return PutBack(*this, tail, result);
 		}) != RESULT_DONE)
 		return change.Result();
+	off_t size = 0;
+	if (BEntry(change.Path(), true).GetSize(&size) == B_OK && size > 0 && size < kTarBlockBytes)
+		return change.Finish(NoTarArchive(*this, change.Path()));
 
 	BMessage replaced('list');
 	status_t result = MembersReplaced(folder, files, replaced);

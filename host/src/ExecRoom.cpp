@@ -17,6 +17,23 @@ namespace {
 // string may hold at most 32 pages.
 const size_t kMaxArgumentString = 32 * 4096;
 
+// Variables the tools read as switches of their own (each one's manual): the argument list an
+// add-on builds is the whole of what a tool is told. With TAR_OPTIONS=-b2048, for one, GNU
+// tar's --delete drops members that were not named.
+const char* const kToolSwitchVariables[] = {"TAR_OPTIONS", "GZIP", "XZ_DEFAULTS", "XZ_OPT",
+	"BZIP", "BZIP2", "ZSTD_CLEVEL", "ZSTD_NBTHREADS", "ZIPOPT", "UNZIP", "UNZIPOPT", "ZIPINFO",
+	"ZIPINFOOPT", "RAR", "ARJ_SW"};
+
+bool is_tool_switch_variable(const char* entry)
+{
+	for (const char* name : kToolSwitchVariables) {
+		size_t length = strlen(name);
+		if (strncmp(entry, name, length) == 0 && entry[length] == '=')
+			return true;
+	}
+	return false;
+}
+
 }	// namespace
 
 std::vector<std::string> tool_environment()
@@ -24,7 +41,8 @@ std::vector<std::string> tool_environment()
 	std::vector<std::string> environment;
 	bool zoneNamed = false;
 	for (char** entry = environ; entry && *entry; entry++) {
-		if (strncmp(*entry, "LC_ALL=", 7) == 0 || strncmp(*entry, "LANGUAGE=", 9) == 0)
+		if (strncmp(*entry, "LC_ALL=", 7) == 0 || strncmp(*entry, "LANGUAGE=", 9) == 0
+			|| is_tool_switch_variable(*entry))
 			continue;
 		zoneNamed = zoneNamed || strncmp(*entry, "TZ=", 3) == 0;
 		environment.push_back(*entry);

@@ -103,6 +103,31 @@ TEST_F(PipeMgrTest, ToolsGetTheUsersZoneOrTheSystemsNamed)
 		unsetenv("TZ");
 }
 
+// A tool is told what the argument list says and nothing more: the variables tools read as
+// switches of their own stay with the user's shell.
+TEST_F(PipeMgrTest, ToolsGetNoSwitchesFromTheEnvironment)
+{
+	const std::vector<std::string> names = {"TAR_OPTIONS", "GZIP", "XZ_OPT", "XZ_DEFAULTS",
+		"BZIP2", "ZSTD_CLEVEL", "ZIPOPT", "UNZIP", "ZIPINFO", "RAR", "ARJ_SW"};
+	for (const std::string& name : names)
+		setenv(name.c_str(), "-x", 1);
+	setenv("TAR_OPTIONSX", "kept", 1);
+	PipeMgr pipe;
+	pipe << "/bin/sh" << "-c" << "env";
+	StartedRun run = StartTool(pipe, true);
+	ASSERT_GT(run.thread, 0);
+	std::string environment = "\n" + Drain(run.out);
+	Drain(run.err);
+	status_t ended;
+	wait_for_thread(run.thread, &ended);
+	for (const std::string& name : names) {
+		EXPECT_EQ(std::string::npos, environment.find("\n" + name + "=")) << name;
+		unsetenv(name.c_str());
+	}
+	EXPECT_NE(std::string::npos, environment.find("\nTAR_OPTIONSX=kept\n"));
+	unsetenv("TAR_OPTIONSX");
+}
+
 TEST_F(PipeMgrTest, ToolWaitsUntilResumed)
 {
 	fPipe << Tool().c_str();

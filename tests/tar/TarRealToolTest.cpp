@@ -600,6 +600,41 @@ TEST_F(TarRealToolTest, AChangeStampsTheFileTypeWhereNoneIsSet)
 	EXPECT_STREQ("application/x-test", type);
 }
 
+// The user's TAR_OPTIONS never reaches tar: with a record of 2048 blocks GNU tar's --delete
+// drops members that were not named.
+TEST_F(TarRealToolTest, TheUsersTarOptionsDoNotReachTar)
+{
+	ASSERT_EQ(0, Shell("mkdir -p " + Quote(fSource + "/many") + " && cd " + Quote(fSource)
+		+ "/many && touch $(seq 1 3000) && cd .. && tar -cf " + Quote(fArchive) + " many"));
+	OpenArchive(fArchive);
+	setenv("TAR_OPTIONS", "-b2048", 1);
+	BMessage request = PathsMessage({"many/1"});
+	char* report = nullptr;
+	status_t deleted = fAddon->Delete(report, &request, nullptr, nullptr);
+	unsetenv("TAR_OPTIONS");
+	delete[] report;
+	ASSERT_EQ(RESULT_DONE, deleted) << fAddon->ErrorText();
+	ASSERT_EQ(0, Shell("tar -tf " + Quote(fArchive) + " | wc -l > " + Quote(fDir / "count")));
+	EXPECT_EQ("3000\n", ReadFile(fDir / "count")) << "the folder and 2,999 of its members";
+}
+
+// A file of fewer bytes than a tar block is no tar archive: tar -r would take it for an empty
+// one and write behind what it holds.
+TEST_F(TarRealToolTest, AnAddToAFileThatHoldsNoTarLeavesIt)
+{
+	WriteFile(fArchive, "hello, not a tar\n");
+	WriteFile(fSource + "/new.txt", "new\n");
+	// As the command hands over an archive it adds to without listing it first.
+	fAddon->fArchiveRef = RefFor(fArchive);
+	fAddon->fArchivePath.SetTo(fArchive.c_str());
+	BMessage files = PathsMessage({"new.txt"});
+	EXPECT_EQ(RESULT_ERRORS_FOUND, fAddon->Add(false, fSource.c_str(), &files, nullptr,
+		nullptr, nullptr));
+	EXPECT_NE(std::string::npos, std::string(fAddon->ErrorText()).find("does not hold a tar "
+		"archive")) << fAddon->ErrorText();
+	EXPECT_EQ("hello, not a tar\n", ReadFile(fArchive));
+}
+
 // A folder of many large files, so that tar is still at work when the cancel comes.
 class TarCancelTest : public ::testing::Test {
 protected:
