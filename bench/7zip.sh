@@ -8,8 +8,7 @@
 # the whole command), extraction <= 1.10 (ratio of medians).
 . "$(cd "$(dirname "$0")" && pwd)/common.sh"
 
-archive="$build/bin/archive"
-[ -x "$archive" ] || { echo "no $archive: build the archive target" >&2; exit 1; }
+need_archive
 
 make_many "$work/many"
 (cd "$work/many" && 7za a -bd -mx0 "$work/many.7z" . >/dev/null)

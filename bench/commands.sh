@@ -13,15 +13,16 @@
 #   add      one file added to SIZE members beside the bare add             target 1.20
 #   delete   one member deleted of SIZE beside the bare delete               target 1.20
 #   create   an archive made of the 10,000 files beside the bare create      target 1.20
+#            (arj: of 3,000 files of one folder, named one by one, beside arj given "*")
 # For a compressed tar the bare change is the pipeline: decompress, tar -r or --delete,
-# compress.
+# compress. lha's bare listing and extraction run the reader the add-on runs (lhasa, where
+# installed).
 # Usage: bench/commands.sh [BUILD_DIR] [RUNS]   (build archive, the add-ons and addon_bench)
 # Environment: FORMATS (default every built add-on), OPS (default all six), SIZE.
 . "$(cd "$(dirname "$0")" && pwd)/common.sh"
 set -o pipefail
 runs=${2:-5}
-archive="$build/bin/archive"
-[ -x "$archive" ] || { echo "no $archive: build the archive target" >&2; exit 1; }
+need_archive
 size=${SIZE:-100000}
 ops=${OPS:-"list json extract add delete create"}
 formats=${FORMATS:-}
@@ -35,6 +36,12 @@ make_tree "$work/tree" "$size"
 make_small "$work/small"
 mkdir "$work/src" && echo "one new member" > "$work/src/new.txt"
 small_names=$(cd "$work/small" && echo *)
+# arj's create: 3,000 files of one folder, given by name to the command (as a window hands over
+# a selection) and as the folder's pattern to arj, which reads a folder once for every name it is
+# given (3,000 names cost it seconds).
+mkdir "$work/three"
+(cd "$work/three" && head -c $((3000 * 512)) /dev/urandom | split -b 512 -a 4 -d - part-)
+three_names=$(cd "$work/three" && echo *)
 first_folder=$(cd "$work/tree" && ls | head -n 1)
 
 # How each format's tool compresses and decompresses a whole tar, for the compressed tars.
@@ -77,27 +84,17 @@ bare_change() {
 		rar:create) echo "cd '$work/small' && rar a -r '$w' $small_names" ;;
 		7zip:add) echo "cd '$work/src' && 7za a -bb1 '$w' new.txt" ;;
 		7zip:delete) echo "7za d -bb1 '$w' '$m'" ;;
-		7zip:create) echo "cd '$work/small' && 7za a -bb1 '$w' $small_names" ;;
+		# The add-on makes non-solid archives unless its settings say otherwise.
+		7zip:create) echo "cd '$work/small' && 7za a -ms=off -bb1 '$w' $small_names" ;;
 		arj:add) echo "cd '$work/src' && arj a '$w' new.txt" ;;
 		arj:delete) echo "arj d '$w' '$m'" ;;
-		arj:create) echo "cd '$work/small' && arj a -r '$w' $small_names" ;;
 		lha:add) echo "cd '$work/src' && lha a '$w' new.txt" ;;
 		lha:delete) echo "lha d '$w' '$m'" ;;
 		lha:create) echo "cd '$work/small' && lha a '$w' \$(find $small_names -type f)" ;;
 	esac
 }
 
-# row FORMAT OP SETUP COMMAND TOOL TARGET: one line of the table.
-row() {
-	local result
-	result=$(pair_prepared "$runs" "$3" "$4 | cat" "$5 | cat" 2>&1) || {
-		printf '%-6s %-8s failed: %s\n' "$1" "$2" "$(tail -n 1 <<<"$result")"; return; }
-	awk -v f="$1" -v o="$2" -v t="$6" '/^median/ { a = $3; b = $6 } /^ratio/ { r = $2 }
-		END { printf "%-6s %-8s %9.3f %9.3f %7.3f %7s %s\n", f, o, a, b, r, t,
-			(r <= t ? "" : "over") }' <<<"$result"
-}
-
-printf '%-6s %-8s %9s %9s %7s %7s\n' format op "command s" "tool s" ratio target
+target_header
 for format in $formats; do
 	ext=$(suffix "$format")
 	big="$work/big$ext"; small="$work/small$ext"; w="$work/w$ext"; dest="$work/dest"
@@ -108,9 +105,9 @@ for format in $formats; do
 	fi
 	for op in $ops; do
 		case $op in
-			list) row "$format" list true "'$archive' list '$big'" "$(list_command "$format" "$big")" 1.05 ;;
-			json) row "$format" json true "'$archive' list --json '$big'" "'$archive' list '$big'" 1.10 ;;
-			extract) row "$format" extract "rm -rf '$dest' && mkdir '$dest'" \
+			list) target_row "$format" list true "'$archive' list '$big'" "$(list_command "$format" "$big")" 1.05 ;;
+			json) target_row "$format" json true "'$archive' list --json '$big'" "'$archive' list '$big'" 1.10 ;;
+			extract) target_row "$format" extract "rm -rf '$dest' && mkdir '$dest'" \
 				"'$archive' extract '$small' -C '$dest' --no-progress" \
 				"$(extract_command "$format" "$small" | sed "s|{dest}|$dest|g")" 1.10 ;;
 			add|delete)
@@ -119,10 +116,17 @@ for format in $formats; do
 				else
 					command="'$archive' delete '$w' '$(victim "$format")' --no-progress"
 				fi
-				row "$format" "$op" "cp '$big' '$w'" "$command" "$(bare_change "$format" "$op" "$w")" 1.20 ;;
-			create) row "$format" create "rm -f '$w'" \
-				"'$archive' create '$w' -C '$work/small' $small_names --no-progress" \
-				"$(bare_change "$format" create "$w")" 1.20 ;;
+				target_row "$format" "$op" "cp '$big' '$w'" "$command" "$(bare_change "$format" "$op" "$w")" 1.20 ;;
+			create)
+				if [ "$format" = arj ]; then
+					target_row arj create "rm -f '$w'" \
+						"'$archive' create '$w' -C '$work/three' $three_names --no-progress" \
+						"cd '$work/three' && arj a '$w' '*'" 1.20
+				else
+					target_row "$format" create "rm -f '$w'" \
+						"'$archive' create '$w' -C '$work/small' $small_names --no-progress" \
+						"$(bare_change "$format" create "$w")" 1.20
+				fi ;;
 		esac
 	done
 	rm -f "$big" "$small" "$w"

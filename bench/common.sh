@@ -12,6 +12,12 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/addon-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 trap 'exit 130' INT TERM
 
+# need_archive: archive is the build's archive command, which the script runs.
+need_archive() {
+	archive="$build/bin/archive"
+	[ -x "$archive" ] || { echo "no $archive: build the archive target" >&2; exit 1; }
+}
+
 # make_many FOLDER: 100 folders of 1,000 empty files each, where the cost is per member.
 make_many() {
 	mkdir "$1"
@@ -67,13 +73,17 @@ suffix() {
 	esac
 }
 
+# The reader the lha add-on runs for listing and extracting: lhasa where installed, else lha.
+lha_reader=lha
+command -v lhasa >/dev/null && lha_reader=lhasa
+
 # The bare tool's listing and extraction commands, as addon_bench takes them.
 list_command() {
 	case $1 in
 		tar) echo "tar -tvf $2" ;; gzip) echo "tar -tvzf $2" ;; xz) echo "tar -tvJf $2" ;;
 		bzip2) echo "tar -tvjf $2" ;; zstd) echo "tar -tv --zstd -f $2" ;;
 		zip) echo "unzip -v -q $2" ;; rar) echo "unrar v -c- $2" ;; 7zip) echo "7za l $2" ;;
-		arj) echo "arj v $2" ;; lha) echo "lha v $2" ;;
+		arj) echo "arj v $2" ;; lha) echo "$lha_reader v $2" ;;
 	esac
 }
 extract_command() {
@@ -83,8 +93,18 @@ extract_command() {
 		zstd) echo "tar -xpv --zstd -f $2 -C {dest}" ;;
 		zip) echo "unzip -o $2 -d {dest}" ;; rar) echo "unrar x -o+ $2 {dest}/" ;;
 		7zip) echo "7za x -y -bb1 -o{dest} $2" ;; arj) echo "arj x -y $2 {dest}/" ;;
-		lha) echo "lha xfw={dest} $2" ;;
+		lha) echo "$lha_reader xfw={dest} $2" ;;
 	esac
+}
+
+# make_random_tar TAR MB: a tar of four members of random data, MB MiB in all.
+make_random_tar() {
+	mkdir "$work/random"
+	for part in 1 2 3 4; do
+		head -c $(($2 * 1024 * 1024 / 4)) /dev/urandom > "$work/random/part-$part.bin"
+	done
+	tar -cf "$1" -C "$work/random" .
+	rm -rf "$work/random"
 }
 
 # pair_pipes RUNS A B: runs the shell commands A and B in turn (A, B, A, ...), RUNS pairs after
@@ -116,4 +136,29 @@ a, b = statistics.median(a), statistics.median(b)
 print(f"median   command {a:.4f} s   tool {b:.4f} s")
 print(f"ratio    {a / b:.3f} (medians)   {pairs:.3f} (median of run pairs)")
 PAIRS
+}
+
+# target_row FORMAT CASE SETUP COMMAND TOOL TARGET: one line of a table of targets, COMMAND
+# beside TOOL in pairs (pair_prepared, $runs pairs), both through | cat: the medians, their
+# ratio, the target and "over" where the ratio misses it. With TARGET_ROWS set, the line is also
+# appended to that file, for a summary.
+target_row() {
+	local result line
+	if result=$(pair_prepared "$runs" "$3" "$4 | cat" "$5 | cat" 2>&1); then
+		line=$(printf '%s\n' "$result" | awk -v f="$1" -v o="$2" -v t="$6" '
+			/^median/ { a = $3; b = $6 } /^ratio/ { r = $2 }
+			END { printf "%-6s %-10s %9.3f %9.3f %7.3f %7s %s\n", f, o, a, b, r, t,
+				(r <= t ? "" : "over") }')
+	else
+		# What the failing command said, past Python's traceback.
+		line=$(printf '%-6s %-10s failed: %s' "$1" "$2" "$(printf '%s\n' "$result" \
+			| grep -v -e '^Traceback' -e '^ ' -e '^subprocess\.' | tail -n 1)")
+	fi
+	echo "$line"
+	[ -z "${TARGET_ROWS:-}" ] || echo "$line" >> "$TARGET_ROWS"
+}
+
+# target_header: the heading of target_row's lines.
+target_header() {
+	printf '%-6s %-10s %9s %9s %7s %7s\n' format case "command s" "tool s" ratio target
 }

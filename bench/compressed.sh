@@ -23,8 +23,7 @@
 
 large_mb=${LARGE_MB:-1024}
 tmpdir_mb=${TMPDIR_MB:-16}
-archive="$build/bin/archive"
-[ -x "$archive" ] || { echo "no $archive: build the archive target" >&2; exit 1; }
+need_archive
 formats="gzip:gz:-z xz:xz:-J bzip2:bz2:-j zstd:zst:--zstd"
 
 # compress_all TAR: TAR.gz, .xz, .bz2 and .zst beside it, at the tools' default levels, and
@@ -144,12 +143,7 @@ if [ "$large_mb" -gt 0 ]; then
 
 	# Random data: the compressors store it nearly as it is and decompress it fast, so tar's
 	# reading and writing, and any copy on the side, weigh the most.
-	mkdir "$work/random"
-	for part in 1 2 3 4; do
-		head -c $((large_mb * 1024 * 1024 / 4)) /dev/urandom > "$work/random/part-$part.bin"
-	done
-	tar -cf "$work/random.tar" -C "$work/random" .
-	rm -rf "$work/random"
+	make_random_tar "$work/random.tar" "$large_mb"
 	compress_all "$work/random.tar"
 	list_all "$work/random.tar" "4 members of random data, $large_mb MB"
 	read_all "$work/random.tar" "4 members of random data, $large_mb MB"

@@ -8,8 +8,7 @@
 # add-on's extraction also reads every written file back against its listed CRC, which jlha
 # does not check: its ratio then says what that costs.
 . "$(cd "$(dirname "$0")" && pwd)/common.sh"
-reader=lha
-command -v lhasa >/dev/null && reader=lhasa
+reader=$lha_reader
 
 # The archive command against the bare tool's short listing, 10,000 members, both read through a
 # pipe.
