@@ -84,11 +84,29 @@ std::string scratch_note(const std::string& folder, const std::string& path)
 // own).
 enum scratch_kind { NOT_SCRATCH, SCRATCH_FILE, SCRATCH_FOLDER };
 
-bool is_dead_hosts_new_archive(const std::string& leaf)
+// No process pid runs: none is there, or only what is left of it until its parent waits for
+// it (a killed host that was not waited for yet is as dead as one that was).
+bool process_gone(long pid)
+{
+	if (kill((pid_t)pid, 0) != 0 && errno == ESRCH)
+		return true;
+	FILE* stat = fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "re");
+	if (stat == nullptr)
+		return false;
+	char text[512] = {};
+	size_t got = fread(text, 1, sizeof(text) - 1, stat);
+	fclose(stat);
+	const char* close = got > 0 ? strrchr(text, ')') : nullptr;
+	return close != nullptr && close[1] == ' ' && close[2] == 'Z';
+}
+
+// The id of the process that makes a new archive under the command's name for it,
+// ".archive-PID-N-LEAF"; 0 for another name.
+long new_archive_maker(const std::string& leaf)
 {
 	const char* const prefix = ".archive-";
 	if (leaf.compare(0, strlen(prefix), prefix) != 0)
-		return false;
+		return 0;
 	size_t at = strlen(prefix);
 	long pid = 0;
 	for (int number = 0; number < 2; number++) {
@@ -96,12 +114,26 @@ bool is_dead_hosts_new_archive(const std::string& leaf)
 		while (at < leaf.size() && leaf[at] >= '0' && leaf[at] <= '9' && at - digits < 9)
 			at++;
 		if (at == digits || at >= leaf.size() || leaf[at] != '-')
-			return false;
+			return 0;
 		if (number == 0)
 			pid = atol(leaf.substr(digits, at - digits).c_str());
 		at++;
 	}
-	return at < leaf.size() && pid > 0 && kill((pid_t)pid, 0) != 0 && errno == ESRCH;
+	return at < leaf.size() ? pid : 0;
+}
+
+bool is_dead_hosts_new_archive(const std::string& leaf)
+{
+	long pid = new_archive_maker(leaf);
+	return pid > 0 && process_gone(pid);
+}
+
+// A new archive under the command's name that is still there.
+bool is_new_archive_name(const std::string& path)
+{
+	struct stat info;
+	return new_archive_maker(path.substr(path.rfind('/') + 1)) > 0
+		&& lstat(path.c_str(), &info) == 0;
 }
 
 scratch_kind scratch_kind_of(const std::string& path)
@@ -119,12 +151,15 @@ scratch_kind scratch_kind_of(const std::string& path)
 	return NOT_SCRATCH;
 }
 
-void remove_noted_scratch_files(const std::string& folder)
+// False when a noted file had to stay because its maker may still be at work: then the notes,
+// and the folder that holds them, stay for a later sweep.
+bool remove_noted_scratch_files(const std::string& folder)
 {
 	std::string notes = folder + "/" + kScratchNotes;
 	DIR* dir = opendir(notes.c_str());
 	if (dir == nullptr)
-		return;
+		return true;
+	bool all = true;
 	while (dirent* entry = readdir(dir)) {
 		char target[4096];
 		ssize_t length = readlink((notes + "/" + entry->d_name).c_str(), target,
@@ -140,10 +175,12 @@ void remove_noted_scratch_files(const std::string& folder)
 				remove_tree(target);
 				break;
 			case NOT_SCRATCH:
+				all = all && !is_new_archive_name(target);
 				break;
 		}
 	}
 	closedir(dir);
+	return all;
 }
 
 // Removes the temporary folders of hosts that no longer run: folders of ours whose lock file
@@ -166,10 +203,8 @@ void sweep_folders_in(const std::string& base)
 			O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
 		if (owner < 0)
 			continue;
-		if (flock(owner, LOCK_EX | LOCK_NB) == 0) {
-			remove_noted_scratch_files(folder);
+		if (flock(owner, LOCK_EX | LOCK_NB) == 0 && remove_noted_scratch_files(folder))
 			remove_tree(folder);
-		}
 		close(owner);
 	}
 	closedir(dir);

@@ -5,6 +5,7 @@
 #include "ArchiverAddon.h"
 #include <Archiver.h>
 #include "ReplacementFile.h"
+#include "ScratchFiles.h"
 #include "WorkCopy.h"
 #include "ToolRun.h"
 
@@ -732,6 +733,62 @@ TEST(HostDeathTest, TheNextHostRemovesTheScratchFilesOfADeadOne)
 	EXPECT_TRUE(Exists(live.Path()));
 	ASSERT_EQ(B_OK, live.Commit());
 	EXPECT_EQ("a live host's new archive", ReadFile(archive));
+}
+
+// A killed host its parent has not waited for yet is dead all the same: the new archive it was
+// making goes with its folder. One whose maker still runs keeps its folder too, for a later
+// sweep to take once it is gone.
+TEST(HostDeathTest, TheNextHostRemovesTheNewArchiveOfAKilledHostNotWaitedFor)
+{
+	PrivateTempBase privateBase;
+	TempDir dir;
+	for (bool makerRuns : {false, true}) {
+		SCOPED_TRACE(makerRuns ? "the maker still runs" : "the killed host is not waited for");
+		int channel[2];
+		ASSERT_EQ(0, pipe(channel));
+		pid_t maker = makerRuns ? fork() : 0;
+		if (maker == 0 && makerRuns) {
+			for (;;)
+				pause();
+		}
+		pid_t host = fork();
+		if (host == 0) {
+			Archiver archiver;
+			std::string folder = archiver.TempDirectoryPath();
+			pid_t owner = makerRuns ? maker : getpid();
+			std::string made = dir / (".archive-" + std::to_string(owner) + "-0-new.tar");
+			NoteScratchFile(made);
+			WriteFile(made, "half of a new archive");
+			std::string both = made + "\n" + folder;
+			ssize_t ignored = write(channel[1], both.c_str(), both.size());
+			(void)ignored;
+			for (;;)
+				pause();
+		}
+		close(channel[1]);
+		char text[8192] = {};
+		ssize_t got = read(channel[0], text, sizeof(text) - 1);
+		close(channel[0]);
+		ASSERT_GT(got, 0);
+		std::string made(text, strchr(text, '\n') - text);
+		std::string folder(strchr(text, '\n') + 1);
+		kill(host, SIGKILL);
+		// Dead, and not waited for.
+		while (ReadFile("/proc/" + std::to_string(host) + "/stat").find(") Z ")
+				== std::string::npos)
+			std::this_thread::yield();
+		EXPECT_TRUE(AHostStarts());
+		EXPECT_NE(makerRuns, !Exists(made));
+		EXPECT_NE(makerRuns, !Exists(folder)) << "the notes go only with what they name";
+		waitpid(host, nullptr, 0);
+		if (makerRuns) {
+			kill(maker, SIGKILL);
+			waitpid(maker, nullptr, 0);
+			EXPECT_TRUE(AHostStarts());
+			EXPECT_FALSE(Exists(made)) << "the later sweep took it";
+			EXPECT_FALSE(Exists(folder));
+		}
+	}
 }
 
 TEST(HostDeathTest, TheNextHostRemovesTheWorkFolderOfADeadOne)
