@@ -4,7 +4,6 @@
 #include <pthread.h>
 #include <time.h>
 
-#include <deque>
 #include <map>
 #include <mutex>
 #include <new>
@@ -17,18 +16,47 @@ std::mutex& sThreadLock = *new std::mutex;
 std::map<thread_id, std::shared_ptr<BThreadControl>>& sThreads
 	= *new std::map<thread_id, std::shared_ptr<BThreadControl>>;
 thread_id sNextThread = 1;
-// Exit values of ended threads, oldest first, so that a late wait_for_thread still gets one.
-std::deque<std::pair<thread_id, status_t>>& sEnded = *new std::deque<std::pair<thread_id, status_t>>;
-const size_t kEndedKept = 256;
+// Exit values of the last threads that ended, so that a late wait_for_thread still gets one.
+// A ring of fixed size: the fork handler below makes it anew, and must not allocate.
+class EndedThreads {
+public:
+	void Add(thread_id thread, status_t exitValue)
+	{
+		fEntries[fNext] = {thread, exitValue};
+		fNext = (fNext + 1) % kKept;
+		if (fCount < kKept)
+			fCount++;
+	}
+
+	bool Find(thread_id thread, status_t& exitValue) const
+	{
+		for (size_t i = 0; i < fCount; i++) {
+			if (fEntries[i].first == thread) {
+				exitValue = fEntries[i].second;
+				return true;
+			}
+		}
+		return false;
+	}
+
+private:
+	static const size_t kKept = 256;
+	std::pair<thread_id, status_t> fEntries[kKept];
+	size_t fNext = 0;
+	size_t fCount = 0;
+};
+EndedThreads& sEnded = *new EndedThreads;
 
 // A copy of the process made by fork has none of these threads, and may have been made while
 // another thread held the lock, halfway through a change: it starts its registry anew (the
 // old one is left as it is, never freed). Nothing is locked across the fork, which could wait
-// on a thread that allocates while the fork holds the allocator's locks.
+// on a thread that allocates while the fork holds the allocator's locks, and nothing is
+// allocated in the copy: another thread may have held an allocator's lock at the fork
+// (AddressSanitizer's are spin locks, and the copy spun on one forever).
 const int sForkHandler = pthread_atfork(nullptr, nullptr, [] {
 	new (&sThreadLock) std::mutex;
 	new (&sThreads) std::map<thread_id, std::shared_ptr<BThreadControl>>;
-	new (&sEnded) std::deque<std::pair<thread_id, status_t>>;
+	new (&sEnded) EndedThreads;
 });
 
 std::shared_ptr<BThreadControl> find_thread(thread_id thread)
@@ -54,9 +82,7 @@ void unregister_thread(thread_id thread, status_t exitValue)
 {
 	std::lock_guard<std::mutex> lock(sThreadLock);
 	sThreads.erase(thread);
-	sEnded.emplace_back(thread, exitValue);
-	if (sEnded.size() > kEndedKept)
-		sEnded.pop_front();
+	sEnded.Add(thread, exitValue);
 }
 
 status_t resume_thread(thread_id thread)
@@ -70,14 +96,12 @@ status_t wait_for_thread(thread_id thread, status_t* exitValue)
 	auto control = find_thread(thread);
 	if (!control) {
 		std::lock_guard<std::mutex> lock(sThreadLock);
-		for (const auto& ended : sEnded) {
-			if (ended.first == thread) {
-				if (exitValue != nullptr)
-					*exitValue = ended.second;
-				return B_OK;
-			}
-		}
-		return B_BAD_THREAD_ID;
+		status_t ended = B_OK;
+		if (!sEnded.Find(thread, ended))
+			return B_BAD_THREAD_ID;
+		if (exitValue != nullptr)
+			*exitValue = ended;
+		return B_OK;
 	}
 	status_t exit = B_OK;
 	status_t result = control->Wait(&exit);
