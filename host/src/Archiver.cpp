@@ -31,9 +31,12 @@ bool all_digits(const char* text)
 	return true;
 }
 
+// A field of more digits than this is no date's (and would not fit an int).
+const size_t kMostDigits = 9;
+
 int number_or_zero(const char* text)
 {
-	return all_digits(text) ? atoi(text) : 0;
+	return all_digits(text) && strlen(text) <= kMostDigits ? atoi(text) : 0;
 }
 
 int month_number(const char* text)
@@ -43,7 +46,7 @@ int month_number(const char* text)
 	if (text == nullptr)
 		return 0;
 	if (all_digits(text))
-		return atoi(text);
+		return number_or_zero(text);
 	for (int i = 0; i < 12; i++)
 		if (strncasecmp(text, kMonths[i], 3) == 0)
 			return i + 1;
