@@ -67,12 +67,9 @@ int Session::Run()
 	if (!ChooseForExisting() || !Prepare())
 		return fExit;
 	// An add needs nothing of the listing: the add-on is only told the archive, where the
-	// format's tool itself refuses to change a damaged one. Of the add-ons that work in the
-	// temporary folder, a compressed tar's makes its temporary tar in the add itself (and finds
-	// there whether the data is a tar at all); rar's lists first, so that an archive whose names
-	// are encrypted asks for its password.
-	if (command == "add" && ChangeRefusesDamage(fArchiver->ArchiveType())
-		&& (!fArchiver->NeedsTempDirectory() || std::string(fArchiver->ArchiveType()) != "rar"))
+	// format's tool itself refuses to change a damaged one (a compressed tar's add makes its
+	// temporary tar itself, and finds there whether the data is a tar at all).
+	if (command == "add" && AddNeedsNoListing(fArchiver->ArchiveType()))
 		return Add(false);
 	// Named members are looked for with a listing of those names alone, where the add-on can
 	// make one; a name it does not show as a file (a folder, a typing mistake) takes the whole

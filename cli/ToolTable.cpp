@@ -42,11 +42,11 @@ const char* PackageOfTool(const std::string& tool)
 	return found == packages.end() ? nullptr : found->second;
 }
 
-bool ChangeRefusesDamage(const std::string& typeName)
+bool AddNeedsNoListing(const std::string& typeName)
 {
-	static const std::set<std::string> refusing = {"tar", "gzip", "xz", "bzip2", "zstd", "zip",
-		"rar", "7zip", "arj", "lha"};
-	return refusing.count(typeName) != 0;
+	static const std::set<std::string> unlisted = {"tar", "gzip", "xz", "bzip2", "zstd", "zip",
+		"7zip", "arj", "lha"};
+	return unlisted.count(typeName) != 0;
 }
 
 bool ListsNamedMembersAlone(const std::string& typeName)

@@ -10,12 +10,13 @@
 std::vector<std::string> ToolsOfFormat(const std::string& typeName);
 // The Debian package that provides the tool, or null when the command does not know it.
 const char* PackageOfTool(const std::string& tool);
-// Whether the tools of this format are known to refuse to change an archive they cannot read
-// whole, leaving it as it was: then an add needs no listing first to find a damaged archive.
-// tar, zip, 7za, rar, arj and lha (whose add-on checks a cut archive itself) refuse (the
-// command's tests hold them to it); an archive of a type the command does not know is listed
-// first.
-bool ChangeRefusesDamage(const std::string& typeName);
+// Whether an add to an archive of this format needs no listing first: its tools are known to
+// refuse to change an archive they cannot read whole, leaving it as it was (tar, the
+// compressed tars, zip, 7za, arj, and lha, whose add-on checks a cut archive itself; the
+// command's tests hold them to it). rar refuses too, but is listed first, so that an archive
+// whose names are encrypted asks for its password; so is an archive of a type the command
+// does not know.
+bool AddNeedsNoListing(const std::string& typeName);
 
 // Whether the format's add-on, given a request at Open, lists the members it names alone,
 // though it answers CanPartiallyOpen() false as the host's contract has it (tar and arj; zip
