@@ -102,7 +102,7 @@ off_t ArchiveTail::TrailingZeros(int fd)
 	return 0;
 }
 
-bool ArchiveTail::Keep(const char* path, off_t firstChange)
+bool ArchiveTail::Keep(const char* path)
 {
 	fPath = path;
 	int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
@@ -136,9 +136,8 @@ bool ArchiveTail::Keep(const char* path, off_t firstChange)
 	}
 	// An append writes from the first zero block after the last member, which lies within the
 	// trailing zero blocks.
-	off_t first = firstChange >= 0 ? std::min(firstChange, fLength) : zeros;
-	fFrom = first / kRecordBytes * kRecordBytes;
-	fZerosFrom = std::max(zeros, fFrom);
+	fFrom = zeros / kRecordBytes * kRecordBytes;
+	fZerosFrom = zeros;
 	off_t kept = fZerosFrom - fFrom;
 	bool read = true;
 	if (kept <= (off_t)kMemoryBytes) {

@@ -33,12 +33,11 @@ public:
 	ArchiveTail(const ArchiveTail&) = delete;
 	ArchiveTail& operator=(const ArchiveTail&) = delete;
 
-	// Keeps the archive at path from the record that holds byte firstChange on, or (with
-	// firstChange -1) from the record that holds the first end-of-archive block an append
-	// writes over: the start of the archive's trailing zero blocks. A missing archive keeps its
+	// Keeps the archive at path from the record that holds the first end-of-archive block an
+	// append writes over: the start of the archive's trailing zero blocks. A missing archive keeps its
 	// absence (putting it back removes what the change made), and is noted as a scratch file
 	// meanwhile. False, with Problem() saying why, when it cannot be kept.
-	bool Keep(const char* path, off_t firstChange = -1);
+	bool Keep(const char* path);
 	// Puts what was kept back: the archive's length, its kept bytes and its times; nothing
 	// where nothing was kept. False, with Problem() saying why, when that failed.
 	bool PutBack();

@@ -13,7 +13,6 @@
 namespace {
 
 const char* const kBlockPrefix = "block ";
-const off_t kExtendedHeaderBytes = 1024 * 1024;
 const long long kLastBlock = std::numeric_limits<off_t>::max() / 512;
 
 }	// namespace
@@ -52,16 +51,6 @@ std::string StoredName(const std::string& given)
 	while (start < given.size() && given[start] == '/')
 		start++;
 	return given.substr(start);
-}
-
-off_t FirstHeaderAt(const std::vector<TarBlock>& members)
-{
-	if (members.empty())
-		return -1;
-	off_t first = members[0].block;
-	for (const TarBlock& member : members)
-		first = std::min(first, member.block);
-	return std::max<off_t>(0, first * 512 - kExtendedHeaderBytes);
 }
 
 status_t NoTarArchive(Archiver& archiver, const char* archive)

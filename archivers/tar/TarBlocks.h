@@ -33,9 +33,4 @@ std::vector<TarBlock> ReadTarBlocks(FILE* listing);
 // last ".." component, and without leading slashes ("Removing leading `/' from member names").
 std::string StoredName(const std::string& given);
 
-// The byte from which a change of these members may write: where the first of their headers
-// begins; -1 for none. "tar -tR" counts a pax member from its own header, after the extended
-// header in front of it, which takes a few blocks: a MiB before the member is taken.
-off_t FirstHeaderAt(const std::vector<TarBlock>& members);
-
 #endif

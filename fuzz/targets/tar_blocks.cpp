@@ -15,17 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	bool text = memchr(data, '\0', size) == nullptr;
 	Require(!text || members.size() <= CountLines(data, size, "block "),
 		"more members than lines that name a block");
-	off_t first = -1;
 	for (const TarBlock& member : members) {
 		Require(member.block >= 0, "a member before the archive's start", member.name);
 		Require(member.name.find('\n') == std::string::npos, "a line end in a name",
 			member.name);
-		if (first < 0 || member.block < first)
-			first = member.block;
 	}
-	off_t from = FirstHeaderAt(members);
-	Require((from < 0) == members.empty(), "a change may write where no member is");
-	Require(members.empty() || from / 512 <= first,
-		"a change may write after the first member's header");
 	return 0;
 }
